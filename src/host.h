@@ -1,0 +1,46 @@
+// host.h: what the core needs of the machine it runs on; each host implements all of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// How many bytes the core asks of the host in one read, and how many it gathers before one
+// write. Large on Linux, where each call is a system call; small on DOS, where code, data
+// and stack share one 64 KiB segment.
+#ifndef HOST_READ_SIZE
+#define HOST_READ_SIZE 131072
+#endif
+#ifndef HOST_WRITE_SIZE
+#define HOST_WRITE_SIZE 16384
+#endif
+constexpr std::size_t host_read_size = HOST_READ_SIZE;
+constexpr std::size_t host_write_size = HOST_WRITE_SIZE;
+
+// Opens the quotes file for reading. Only a regular file counts: any other name, a
+// directory or a device among them, fails and leaves nothing open.
+bool host_open_quote_file(const char* name);
+
+// Reads up to count bytes of the quotes file as they are stored: the number read, 0 at the
+// end of the file, or a negative number on a read error.
+std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count);
+
+bool host_rewind_quote_file();
+bool host_close_quote_file();
+
+// Writes all of the bytes to standard output, or reports that it could not.
+bool host_write_output(const char* bytes, std::size_t count);
+
+// Writes one line of diagnostics to the error stream, ending it with host_line_end.
+void host_write_diagnostic(const char* text);
+
+// The line end that standard output carries: the host's own text convention.
+extern const char host_line_end[];
+
+// The wall clock's seconds (0 to 59) times 256 plus its hundredths of a second (0 to 99).
+std::uint16_t host_time_of_day();
+
+// The major version of DOS, or 0 on a host that is not DOS.
+std::uint16_t host_dos_major_version();
+
+// What the DOS 4 process-identifier service answers, or 0 when it declines.
+std::uint16_t host_dos_process_id_service();

@@ -1,0 +1,94 @@
+// host_posix.cpp: the host layer for Linux and other POSIX systems.
+#include "host.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char host_line_end[] = "\n";
+
+namespace {
+
+int quote_file = -1;
+
+bool write_all(int descriptor, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = write(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+// O_NONBLOCK keeps the open itself from waiting on a FIFO or a terminal; such names are
+// then refused, since only a regular file is a quotes file.
+bool host_open_quote_file(const char* name) {
+    quote_file = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (quote_file < 0) {
+        return false;
+    }
+    struct stat status {};
+    if (fstat(quote_file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(quote_file);
+        quote_file = -1;
+        return false;
+    }
+    posix_fadvise(quote_file, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
+}
+
+std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
+    ssize_t got = 0;
+    do {
+        got = read(quote_file, into, count);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+bool host_rewind_quote_file() {
+    return lseek(quote_file, 0, SEEK_SET) == 0;
+}
+
+bool host_close_quote_file() {
+    int result = close(quote_file);
+    quote_file = -1;
+    return result == 0;
+}
+
+bool host_write_output(const char* bytes, std::size_t count) {
+    return write_all(STDOUT_FILENO, bytes, count);
+}
+
+void host_write_diagnostic(const char* text) {
+    write_all(STDERR_FILENO, text, std::strlen(text));
+    write_all(STDERR_FILENO, host_line_end, sizeof host_line_end - 1);
+}
+
+// Read through the C library, not a raw system call, so that a clock set from outside
+// (a faked time of day, say) pins the run's choice.
+std::uint16_t host_time_of_day() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    auto seconds = static_cast<std::uint16_t>(now.tv_sec % 60);
+    auto hundredths = static_cast<std::uint16_t>(now.tv_nsec / 10000000);
+    return static_cast<std::uint16_t>(seconds * 256 + hundredths);
+}
+
+std::uint16_t host_dos_major_version() {
+    return 0;
+}
+
+std::uint16_t host_dos_process_id_service() {
+    return 0;
+}

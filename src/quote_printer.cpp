@@ -1,0 +1,150 @@
+// quote_printer.cpp: the run that prints one quote chosen at random, and main.
+#include "quote_printer.h"
+
+#include "host.h"
+#include "line_reader.h"
+
+#ifndef DEFAULT_QUOTES_FILE
+#define DEFAULT_QUOTES_FILE "quotes.kvt"
+#endif
+
+const char* file_name = DEFAULT_QUOTES_FILE;
+bool file_name_given = false;
+quote_number quote_count = 0;
+quote_number chosen_quote = 0;
+bool output_failed = false;
+
+namespace {
+
+char output_buffer[host_write_size];
+std::size_t output_length = 0;
+
+void flush_output() {
+    if (output_length > 0 && !output_failed) {
+        output_failed = !host_write_output(output_buffer, output_length);
+    }
+    output_length = 0;
+}
+
+void write_byte(char byte) {
+    if (output_length == host_write_size) {
+        flush_output();
+    }
+    output_buffer[output_length++] = byte;
+}
+
+void write_text(const char* text) {
+    for (; *text != '\0'; ++text) {
+        write_byte(*text);
+    }
+}
+
+// Only a to z change: the name's other bytes belong to no known code page.
+void write_upper_cased(const char* text) {
+    for (; *text != '\0'; ++text) {
+        char byte = *text;
+        write_byte(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte);
+    }
+}
+
+void write_newline() {
+    write_text(host_line_end);
+}
+
+void write_line_buffer() {
+    write_text(line_buffer);
+    write_newline();
+}
+
+void take_file_name(int argument_count, char** arguments) {
+    file_name_given = argument_count > 1;
+    file_name = file_name_given ? arguments[1] : DEFAULT_QUOTES_FILE;
+}
+
+void write_open_error() {
+    write_text("VORSANDE: Couldn't open \"");
+    if (file_name_given) {
+        write_upper_cased(file_name);
+    } else {
+        write_text(file_name);
+    }
+    write_text("\" for input.");
+    write_newline();
+    write_newline();
+}
+
+void count_quotes() {
+    quote_count = 1;
+    while (read_line()) {
+        if (is_separator_line()) {
+            ++quote_count;
+        }
+    }
+}
+
+// Stops early when the file has shrunk since it was counted: the chosen quote is then
+// empty.
+void skip_to_chosen_quote() {
+    quote_count = 1;
+    while (quote_count < chosen_quote && read_line()) {
+        if (is_separator_line()) {
+            ++quote_count;
+        }
+    }
+}
+
+// The first line is printed whatever it begins with, even a separator.
+void print_chosen_quote() {
+    read_line();
+    write_newline();
+    do {
+        write_line_buffer();
+    } while (!output_failed && read_line() && !is_separator_line());
+}
+
+void report_failures() {
+    if (read_failed) {
+        host_write_diagnostic("vorsande: error reading the quotes file");
+    }
+    if (output_failed) {
+        host_write_diagnostic("vorsande: error writing standard output");
+    }
+}
+
+int finish_run() {
+    flush_output();
+    bool closed = close_quote_file();
+    report_failures();
+    return closed && !read_failed && !output_failed ? exit_printed : exit_failed;
+}
+
+// The message goes to standard output, where the quote would have gone.
+int refuse_quote_file() {
+    write_open_error();
+    flush_output();
+    report_failures();
+    return exit_cannot_open;
+}
+
+} // namespace
+
+int run_quote_printer(int argument_count, char** arguments) {
+    output_length = 0;
+    output_failed = false;
+    take_file_name(argument_count, arguments);
+    if (!open_quote_file(file_name)) {
+        return refuse_quote_file();
+    }
+    count_quotes();
+    rewind_quote_file();
+    chosen_quote = choose_quote(quote_count);
+    skip_to_chosen_quote();
+    print_chosen_quote();
+    return finish_run();
+}
+
+#ifndef QUOTE_PRINTER_WITHOUT_MAIN
+int main(int argument_count, char** arguments) {
+    return run_quote_printer(argument_count, arguments);
+}
+#endif

@@ -1,0 +1,18 @@
+// random_choice.h: the generator, its seed from the process identifier, and the choice.
+#pragma once
+
+#include <cstdint>
+
+// Quotes are numbered from 1 in file order. The count is wide enough for any file that a
+// host can hold, so it never overflows.
+using quote_number = std::uint64_t;
+
+constexpr std::uint16_t largest_draw = 0x7FFF;
+
+extern std::uint32_t random_state;
+extern std::uint16_t remembered_process_id;
+
+std::uint16_t process_id();
+void seed_random(std::uint16_t seed);
+std::uint16_t next_random();
+quote_number choose_quote(quote_number quote_total);

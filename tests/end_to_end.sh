@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# end_to_end.sh: runs the built program as a process, for what only a whole process shows.
+# Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE
+set -u
+
+program=$1
+data=$(cd "$2" && pwd)
+default_file=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+passed=0
+failed=0
+
+# With faketime -f "${minute}SS.HH" the clock stands at SS seconds and HH hundredths,
+# which pins the choice.
+minute="2026-01-01 00:00:"
+
+# tally NAME COMMAND...: counts the case as passed when COMMAND succeeds.
+tally() {
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $name"
+        return 1
+    fi
+}
+
+# check NAME STATUS STDOUT STDERR COMMAND...: STDOUT and STDERR are printf formats.
+check() {
+    local name=$1 status=$2 stdout=$3 stderr=$4
+    shift 4
+    timeout 10 "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
+    local got=$?
+    printf "$stdout" >"$scratch/want_out"
+    printf "$stderr" >"$scratch/want_err"
+    cmp -s "$scratch/out" "$scratch/want_out" && cmp -s "$scratch/err" "$scratch/want_err"
+    local same=$?
+    if ! tally "$name" test "$got" -eq "$status" -a "$same" -eq 0; then
+        echo "  status $got, expected $status"
+        echo "  stdout: $(od -An -c "$scratch/out" | head -5)"
+        echo "  stderr: $(cat "$scratch/err")"
+    fi
+}
+
+cannot_open() {
+    printf 'VORSANDE: Couldn'"'"'t open \\"%s\\" for input.\\n\\n' "$1"
+}
+
+three=$data/three.kvt
+mkfifo "$scratch/fifo"
+mkdir "$scratch/directory"
+ln -s "$three" "$scratch/link.kvt"
+ln -s "$scratch/directory" "$scratch/link_to_directory"
+long_directory=$scratch/$(printf 'a%.0s' {1..80})/$(printf 'b%.0s' {1..80})
+mkdir -p "$long_directory"
+cp "$three" "$long_directory/quotes.kvt"
+long_missing=$long_directory/missing.kvt
+
+check "chosen 1 of 3" 0 '\nA1\n' '' faketime -f "${minute}02.00" "$program" "$three"
+check "chosen 2 of 3" 0 '\nB1\nB2\n' '' faketime -f "${minute}01.00" "$program" "$three"
+check "chosen 3 of 3" 0 '\nC1\n' '' faketime -f "${minute}30.45" "$program" "$three"
+check "further arguments change nothing" 0 '\nB1\nB2\n' '' \
+    faketime -f "${minute}01.00" "$program" "$three" second third
+check "symbolic link to a quotes file" 0 '\nA1\n' '' faketime -f "${minute}02.00" "$program" "$scratch/link.kvt"
+check "lower-case name opened as it stands" 0 '\nonly quote, line one\nand line two\n' '' \
+    "$program" "$data/lower.kvt"
+check "long name opened whole" 0 '\nC1\n' '' faketime -f "${minute}30.45" "$program" "$long_directory/quotes.kvt"
+
+check "missing file, name upper-cased" 1 "$(cannot_open "${data^^}/NO SUCH.KVT")" '' \
+    "$program" "$data/no such.kvt"
+check "long missing name shown whole" 1 "$(cannot_open "${long_missing^^}")" '' \
+    "$program" "$long_missing"
+for refused in "$scratch/directory" "$scratch/link_to_directory" "$scratch/fifo" \
+    /dev/null /dev/zero /dev/tty; do
+    check "not a regular file: $refused" 1 "$(cannot_open "${refused^^}")" '' "$program" "$refused"
+done
+if [ -e "$default_file" ]; then
+    faketime -f "${minute}02.00" "$program" "$default_file" >"$scratch/with_argument"
+    faketime -f "${minute}02.00" "$program" >"$scratch/without_argument"
+    tally "no argument reads the default file" cmp -s "$scratch/with_argument" \
+        "$scratch/without_argument"
+else
+    check "no argument, no default file" 1 "$(cannot_open "$default_file")" '' "$program"
+fi
+
+check "output that cannot be written" 255 '' 'vorsande: error writing standard output\n' \
+    sh -c '"$0" "$1" >/dev/full' "$program" "$three"
+check "message that cannot be written" 1 '' 'vorsande: error writing standard output\n' \
+    sh -c '"$0" "$1" >/dev/full' "$program" "$data/no such.kvt"
+check "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' \
+    "$program" /proc/self/mem
+
+echo "end to end: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

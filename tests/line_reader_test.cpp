@@ -1,0 +1,148 @@
+// line_reader_test.cpp: how the bytes of a quotes file become the lines that read_line gives.
+#include "line_reader.h"
+#include "memory_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+lines read_all_lines() {
+    lines delivered;
+    while (read_line()) {
+        delivered.emplace_back(line_buffer);
+    }
+    EXPECT_STREQ(line_buffer, "");
+    EXPECT_FALSE(read_line()) << "the end of the file must stay the end";
+    return delivered;
+}
+
+lines read_file(const std::string& bytes, std::size_t read_size) {
+    reset_memory_host();
+    memory_file = bytes;
+    memory_read_size = read_size;
+    EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
+    return read_all_lines();
+}
+
+struct line_case {
+    const char* name;
+    std::string bytes;
+    lines expected;
+};
+
+std::string repeat(char byte, std::size_t count) {
+    return std::string(count, byte);
+}
+
+const std::vector<line_case> line_cases = {
+    {"empty file", "", {}},
+    {"last line without line end", "A\nB", {"A", "B"}},
+    {"empty lines", "\n\r\n\n", {"", "", ""}},
+    {"CR LF and LF alike", "A\r\nB\nC\r\n", {"A", "B", "C"}},
+    {"lone CR stays in the line", "C\rD\n\rE\r", {"C\rD", "\rE\r"}},
+    {"only the CR before LF is dropped", "A\r\r\n", {"A\r"}},
+    {"Ctrl-Z ends the data mid-line", "A\nB\x1A" "C\nD", {"A", "B"}},
+    {"Ctrl-Z at a line start", "A\r\n\x1A" "B\r\n", {"A"}},
+    {"Ctrl-Z first", "\x1A" "A\n", {}},
+    {"CR before Ctrl-Z is a character", "A\r\x1A\n", {"A\r"}},
+    {"text ends at a zero byte", std::string("ab\0cd\nef", 8), {"ab", "ef"}},
+    {"300 characters", repeat('x', 300) + "\n", {repeat('x', 255), repeat('x', 45)}},
+    {"254 characters and CR LF", repeat('x', 254) + "\r\n", {repeat('x', 254)}},
+    {"255 characters and CR LF", repeat('x', 255) + "\r\nA", {repeat('x', 255), "", "A"}},
+    {"255 characters and LF", repeat('x', 255) + "\n", {repeat('x', 255), ""}},
+    {"255 characters at the end", repeat('x', 255), {repeat('x', 255)}},
+    {"510 characters and LF", repeat('x', 510) + "\n", {repeat('x', 255), repeat('x', 255), ""}},
+    {"256th character is a tilde",
+     repeat('x', 255) + "~y\r\n",
+     {repeat('x', 255), "~y"}},
+    {"256 characters and CR LF", repeat('x', 256) + "\r\n", {repeat('x', 255), "x"}},
+};
+
+class line_reader_cases : public testing::TestWithParam<std::size_t> {};
+
+// Every case is read with reads of many sizes, so that each byte of it falls on a boundary
+// between two reads at least once.
+TEST_P(line_reader_cases, deliver_the_lines_of_every_case) {
+    for (const line_case& each : line_cases) {
+        EXPECT_EQ(read_file(each.bytes, GetParam()), each.expected) << each.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(read_sizes, line_reader_cases,
+                         testing::Values(1, 2, 3, 7, 255, 256, 257, 4096, 0));
+
+TEST(line_reader, long_file_across_many_reads) {
+    std::string bytes;
+    lines expected;
+    for (int number = 0; number < 5000; ++number) {
+        std::string text = std::to_string(number) + repeat('q', number % 300);
+        bytes += text + (number % 2 == 0 ? "\r\n" : "\n");
+        for (std::size_t at = 0; at < text.size() || at == 0; at += 255) {
+            expected.push_back(text.substr(at, 255));
+        }
+        if (text.size() % 255 == 0 && !text.empty()) {
+            expected.emplace_back("");
+        }
+    }
+    EXPECT_EQ(read_file(bytes, 0), expected);
+    EXPECT_EQ(read_file(bytes, 1000), expected);
+}
+
+TEST(line_reader, separator_lines_are_those_that_begin_with_a_tilde) {
+    read_file("", 0);
+    for (auto [text, separator] : {std::pair{"~", true}, {"~ next", true}, {" ~", false}}) {
+        std::string bytes = std::string(text) + "\n";
+        memory_file = bytes;
+        ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
+        ASSERT_TRUE(read_line());
+        EXPECT_EQ(is_separator_line(), separator) << text;
+    }
+}
+
+TEST(line_reader, rewind_delivers_the_first_line_again_and_keeps_ctrl_z) {
+    read_file("A\r\nB\x1A" "C\r\n", 0);
+    rewind_quote_file();
+    EXPECT_EQ(read_all_lines(), (lines{"A", "B"}));
+    EXPECT_FALSE(read_failed);
+}
+
+TEST(line_reader, rewind_in_the_middle_forgets_what_was_read_ahead) {
+    read_file("", 0);
+    memory_file = "first\nsecond\n";
+    ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
+    ASSERT_TRUE(read_line());
+    rewind_quote_file();
+    EXPECT_EQ(read_all_lines(), (lines{"first", "second"}));
+}
+
+TEST(line_reader, read_error_ends_the_data_and_is_remembered) {
+    reset_memory_host();
+    memory_file = "A\nB\nC\n";
+    memory_read_error_at = 3;
+    ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
+    EXPECT_EQ(read_all_lines(), (lines{"A", "B"})) << "B has no line end yet when the read fails";
+    EXPECT_TRUE(read_failed);
+}
+
+TEST(line_reader, failed_rewind_ends_the_data) {
+    reset_memory_host();
+    memory_file = "A\n";
+    memory_rewind_fails = true;
+    ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
+    rewind_quote_file();
+    EXPECT_FALSE(read_line());
+    EXPECT_TRUE(read_failed);
+}
+
+TEST(line_reader, file_that_does_not_open) {
+    reset_memory_host();
+    EXPECT_FALSE(open_quote_file("OTHER.KVT"));
+    EXPECT_EQ(memory_open_files, 0);
+}
+
+} // namespace

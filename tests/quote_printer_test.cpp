@@ -1,0 +1,189 @@
+// quote_printer_test.cpp: whole runs against the in-memory host, with the choice pinned.
+#include "line_reader.h"
+#include "memory_host.h"
+#include "quote_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A time of day whose first draw chooses quote `wanted` of `quote_total`, found with the
+// generator's published constants rather than the program's own code.
+std::uint16_t time_choosing(quote_number wanted, quote_number quote_total) {
+    for (std::uint32_t seed = 0; seed <= 0xFFFF; ++seed) {
+        std::uint32_t state = seed * 214013U + 2531011U;
+        if (((state >> 16) & 0x7FFF) % quote_total + 1 == wanted) {
+            return static_cast<std::uint16_t>(seed);
+        }
+    }
+    ADD_FAILURE() << "no seed chooses " << wanted;
+    return 0;
+}
+
+int run_with(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    return run_quote_printer(static_cast<int>(arguments.size()), argv.data());
+}
+
+int run_on(const std::string& bytes, quote_number wanted, quote_number quote_total) {
+    reset_memory_host();
+    memory_file = bytes;
+    memory_time_of_day = time_choosing(wanted, quote_total);
+    return run_with({"vorsande", "QUOTES.KVT"});
+}
+
+struct run_case {
+    const char* name;
+    std::string bytes;
+    quote_number quote_total;
+    quote_number wanted;
+    std::string expected;
+};
+
+const std::string three_quotes = "A1\r\n~\r\nB1\r\nB2\r\n~\r\nC1\r\n";
+
+TEST(quote_printer, prints_the_chosen_quote_after_a_blank_line) {
+    for (const run_case& each : std::vector<run_case>{
+             {"first of three", three_quotes, 3, 1, "\nA1\n"},
+             {"second of three", three_quotes, 3, 2, "\nB1\nB2\n"},
+             {"third of three", three_quotes, 3, 3, "\nC1\n"},
+             {"last line without line end", "A1\r\n~\r\nB1\r\n~\r\nC1", 3, 3, "\nC1\n"},
+             {"file ends with a separator", "A\r\n~\r\n", 2, 2, "\n\n"},
+             {"empty file", "", 1, 1, "\n\n"},
+             {"separator where the first line is", "A\r\n~\r\n~\r\nB\r\n", 3, 2, "\n~\nB\n"},
+             {"file begins with a separator", "~\r\nA\r\n", 2, 1, "\n~\nA\n"},
+             {"no separator", "A\r\n\r\nB\tC \r\n", 1, 1, "\nA\n\nB\tC \n"},
+             {"separator text is ignored", "A\r\n~ by anyone\r\nB\r\n", 2, 2, "\nB\n"},
+             {"Ctrl-Z hides the rest", "A\r\n~\r\nB\x1A~\r\nC\r\n", 2, 2, "\nB\n"},
+             {"zero byte ends the text", std::string("A\r\n~\r\nb\0c\r\nd\r\n", 14), 2, 2,
+              "\nb\nd\n"},
+             {"long line printed in pieces", std::string(300, 'x') + "\r\n~\r\n", 2, 1,
+              "\n" + std::string(255, 'x') + "\n" + std::string(45, 'x') + "\n"},
+         }) {
+        EXPECT_EQ(run_on(each.bytes, each.wanted, each.quote_total), exit_printed) << each.name;
+        EXPECT_EQ(memory_output, each.expected) << each.name;
+        EXPECT_EQ(quote_count, each.wanted) << each.name;
+        EXPECT_EQ(memory_diagnostics, "") << each.name;
+        EXPECT_EQ(memory_open_files, 0) << each.name;
+    }
+}
+
+TEST(quote_printer, reads_only_up_to_the_end_of_the_chosen_quote_the_second_time) {
+    std::string bytes = three_quotes + std::string(100000, 'z');
+    run_on(bytes, 1, 3);
+    EXPECT_EQ(memory_output, "\nA1\n");
+    EXPECT_LT(memory_bytes_read, bytes.size() + 200000);
+}
+
+TEST(quote_printer, missing_file_gives_the_message_with_the_name_upper_cased) {
+    reset_memory_host();
+    EXPECT_EQ(run_with({"vorsande", "c:\\my\\quotes.txt\xe4", "second", "third"}), exit_cannot_open);
+    EXPECT_EQ(memory_output, "VORSANDE: Couldn't open \"C:\\MY\\QUOTES.TXT\xe4\" for input.\n\n");
+    EXPECT_EQ(memory_diagnostics, "");
+    EXPECT_EQ(memory_open_files, 0);
+}
+
+TEST(quote_printer, without_an_argument_the_default_name_is_shown_as_it_stands) {
+    reset_memory_host();
+    memory_file_name = "another";
+    EXPECT_EQ(run_with({"vorsande"}), exit_cannot_open);
+    EXPECT_EQ(memory_output,
+              "VORSANDE: Couldn't open \"" + std::string(file_name) + "\" for input.\n\n");
+    EXPECT_FALSE(file_name_given);
+}
+
+TEST(quote_printer, long_names_are_used_and_shown_whole) {
+    reset_memory_host();
+    std::string name(5000, 'n');
+    memory_file_name = name;
+    memory_file = "A\n";
+    EXPECT_EQ(run_with({"vorsande", name}), exit_printed);
+    EXPECT_EQ(memory_output, "\nA\n");
+    EXPECT_EQ(run_with({"vorsande", name + "x"}), exit_cannot_open);
+    EXPECT_EQ(memory_output, "\nA\nVORSANDE: Couldn't open \"" + std::string(5000, 'N') + "X" +
+                                 "\" for input.\n\n");
+}
+
+TEST(quote_printer, further_arguments_change_nothing) {
+    run_on(three_quotes, 2, 3);
+    std::string alone = memory_output;
+    reset_memory_host();
+    memory_file = three_quotes;
+    memory_time_of_day = time_choosing(2, 3);
+    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT", "other", "third"}), exit_printed);
+    EXPECT_EQ(memory_output, alone);
+}
+
+TEST(quote_printer, failures_after_opening_give_status_255) {
+    struct failure_case {
+        const char* name;
+        std::size_t read_error_at;
+        bool close_fails;
+        std::size_t output_limit;
+        std::string expected_output;
+        std::string expected_diagnostics;
+    };
+    constexpr std::size_t never = static_cast<std::size_t>(-1);
+    for (const failure_case& each : std::vector<failure_case>{
+             {"read error", three_quotes.size(), false, never, "\nA1\n", "vorsande: error reading the quotes file\n"},
+             {"close fails", never, true, never, "\nA1\n", ""},
+             {"output fails", never, false, 2, "", "vorsande: error writing standard output\n"},
+         }) {
+        reset_memory_host();
+        memory_file = three_quotes;
+        memory_time_of_day = time_choosing(1, 3);
+        memory_read_error_at = each.read_error_at;
+        memory_close_fails = each.close_fails;
+        memory_output_limit = each.output_limit;
+        EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_failed) << each.name;
+        EXPECT_EQ(memory_output, each.expected_output) << each.name;
+        EXPECT_EQ(memory_diagnostics, each.expected_diagnostics) << each.name;
+        EXPECT_EQ(memory_open_files, 0) << each.name;
+    }
+}
+
+TEST(quote_printer, stops_printing_once_output_has_failed) {
+    reset_memory_host();
+    std::string line(200, 'w');
+    for (int count = 0; count < 10000; ++count) {
+        memory_file += line + "\r\n";
+    }
+    memory_output_limit = 0;
+    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_failed);
+    EXPECT_LT(memory_bytes_read, memory_file.size() + 200000);
+}
+
+TEST(quote_printer, file_shortened_between_the_passes_prints_an_empty_quote) {
+    reset_memory_host();
+    memory_file = three_quotes;
+    memory_file_after_rewind = "A1\r\n";
+    memory_time_of_day = time_choosing(3, 3);
+    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
+    EXPECT_EQ(memory_output, "\n\n");
+}
+
+// With more quotes than one draw covers, every quote can be chosen; the numbers show
+// which one was.
+TEST(quote_printer, counts_beyond_sixteen_bits) {
+    reset_memory_host();
+    constexpr quote_number quote_total = 70000;
+    for (quote_number number = 1; number <= quote_total; ++number) {
+        memory_file += std::to_string(number) + (number < quote_total ? "\n~\n" : "\n");
+    }
+    memory_time_of_day = 7725;
+    seed_random(7725);
+    quote_number first = next_random();
+    quote_number wanted = (first * 32768 + next_random()) % quote_total + 1;
+    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
+    EXPECT_EQ(chosen_quote, wanted);
+    EXPECT_EQ(memory_output, "\n" + std::to_string(wanted) + "\n");
+}
+
+} // namespace
