@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""run_bench.py: times vorsande against a plain pass over the same files by standard tools.
+
+Usage: bench/run_bench.py PROGRAM [--data DIR] [--rounds N]
+
+It makes its inputs once, deterministically, in DIR (default /tmp/vorsande-bench), and prints
+for each input the median wall time of the program as a ratio against wc -l or cat, the two
+measured alternately in the same run after a warm-up, and the peak resident memory. The
+machine may be shared and noisy: only the ratios mean much.
+"""
+
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import sys
+import time
+
+GIB = 1 << 30
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def ordinary_quotes(size, seed):
+    """Quotes of 1 to 5 lines of 30 to 100 characters, CR LF, each followed by a '~' line."""
+    generator = random.Random(seed)
+    words = ("the of and to in is was that for it with as his on be at by had not are but from "
+             "or have an they which one you were her all she there would their we him been has "
+             "when who will more no if out so said what up its about into than them can only "
+             "other new some could time these two may then do first any my now such like our "
+             "over man me even most made after also did many before must through years where "
+             "much your way well down should because each just those people how too little "
+             "state good very make world still own see men work long get here between both "
+             "life being under never day same another know while last might us great old year "
+             "off come since against go came right used take three").split()
+    quotes = []
+    length = 0
+    while length < size:
+        lines = []
+        for _ in range(generator.randint(1, 5)):
+            width = generator.randint(30, 100)
+            line = ""
+            while len(line) < width:
+                line += generator.choice(words) + " "
+            lines.append(line[:width].capitalize())
+        quote = "\r\n".join(lines) + "\r\n~\r\n"
+        quotes.append(quote)
+        length += len(quote)
+    return quotes
+
+
+def make_text_file(path, size, seed):
+    """Writes about size bytes of quotes; returns the number of quotes in the file."""
+    if os.path.exists(path + ".count"):
+        with open(path + ".count") as count_file:
+            return int(count_file.read())
+    block = ordinary_quotes(min(size, 8 << 20), seed)
+    data = "".join(block).encode("ascii")
+    quote_total = 1  # the empty quote after the last separator line
+    with open(path, "wb") as file:
+        written = 0
+        while written < size:
+            file.write(data)
+            written += len(data)
+            quote_total += len(block)
+    with open(path + ".count", "w") as count_file:
+        count_file.write(str(quote_total))
+    return quote_total
+
+
+def make_sparse_file(path, zero_bytes):
+    """A short quote, a separator, zero_bytes of zeros, a separator, a last short quote."""
+    if not os.path.exists(path):
+        with open(path, "wb") as file:
+            file.write(b"First quote.\r\n~\r\n")
+            file.seek(zero_bytes, os.SEEK_CUR)
+            file.write(b"\r\n~\r\nLast quote.\r\n")
+    return 3
+
+
+def chosen_by(seconds, hundredths, quote_total):
+    """The quote that the program chooses when the clock stands at these seconds."""
+    state = seconds * 256 + hundredths
+    remainder, reach = 0, 1
+    while True:
+        state = (state * 214013 + 2531011) % (1 << 32)
+        remainder = remainder * 32768 + ((state >> 16) & 0x7FFF)
+        reach *= 32768
+        if reach >= quote_total:
+            return remainder % quote_total + 1
+
+
+def clock_choosing(quote_total, wanted):
+    """The faked clock whose choice lies nearest to the wanted quote."""
+    best = min(((s, h) for s in range(60) for h in range(100)),
+               key=lambda sh: abs(chosen_by(sh[0], sh[1], quote_total) - wanted))
+    return best, chosen_by(best[0], best[1], quote_total)
+
+
+def pinned_environment(seconds, hundredths):
+    environment = dict(os.environ)
+    environment["LD_PRELOAD"] = FAKETIME_LIBRARY
+    environment["FAKETIME"] = "2026-01-01 00:00:%02d.%02d" % (seconds, hundredths)
+    return environment
+
+
+def timed(command, environment=None):
+    start = time.perf_counter()
+    subprocess.run(command, env=environment, stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+
+def compare(program_command, tool_command, rounds, environment=None):
+    """Median wall times of the program and the tool, run alternately after a warm-up."""
+    timed(program_command, environment)
+    timed(tool_command)
+    program_times, tool_times = [], []
+    for _ in range(rounds):
+        program_times.append(timed(program_command, environment))
+        tool_times.append(timed(tool_command))
+    return statistics.median(program_times), statistics.median(tool_times)
+
+
+def peak_memory_kib(command, environment=None):
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, env=environment,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                            check=True)
+    return int(result.stderr.strip().splitlines()[-1])
+
+
+def check_output(command, environment, expected_text):
+    output = subprocess.run(command, env=environment, stdout=subprocess.PIPE, check=True).stdout
+    if expected_text not in output:
+        sys.exit("wrong quote printed by %s: %r" % (" ".join(command), output[:200]))
+    return output
+
+
+def report(name, program_time, tool_time, tool_name):
+    print("%-34s %8.3f s  %-8s %8.3f s  ratio %5.2f" %
+          (name, program_time, tool_name, tool_time, program_time / tool_time))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("program")
+    parser.add_argument("--data", default="/tmp/vorsande-bench")
+    parser.add_argument("--rounds", type=int, default=7)
+    arguments = parser.parse_args()
+    program = os.path.abspath(arguments.program)
+    os.makedirs(arguments.data, exist_ok=True)
+
+    small = os.path.join(arguments.data, "small.kvt")
+    large = os.path.join(arguments.data, "large.kvt")
+    sparse = os.path.join(arguments.data, "sparse.kvt")
+    make_text_file(small, 100 << 10, 1)
+    large_total = make_text_file(large, GIB, 2)
+    make_sparse_file(sparse, 9 * GIB // 2)
+
+    (seconds, hundredths), middle = clock_choosing(large_total, (large_total + 1) // 2)
+    large_environment = pinned_environment(seconds, hundredths)
+    (seconds, hundredths), last = clock_choosing(3, 3)
+    sparse_environment = pinned_environment(seconds, hundredths)
+    assert last == 3
+    check_output([program, sparse], sparse_environment, b"\nLast quote.\n")
+    print("1 GiB file: %d quotes, quote %d chosen" % (large_total, middle))
+
+    report("100 KiB file", *compare([program, small], ["cat", small], arguments.rounds * 30),
+           "cat")
+    report("1 GiB file, middle quote",
+           *compare([program, large], ["wc", "-l", large], arguments.rounds, large_environment),
+           "wc -l")
+    report("4.5 GiB sparse file, last quote",
+           *compare([program, sparse], ["wc", "-l", sparse], max(3, arguments.rounds // 2),
+                    sparse_environment), "wc -l")
+    small_memory = peak_memory_kib([program, small])
+    large_memory = peak_memory_kib([program, large], large_environment)
+    print("peak resident memory: %d KiB on the 100 KiB file, %d KiB on the 1 GiB file" %
+          (small_memory, large_memory))
+
+
+if __name__ == "__main__":
+    main()
