@@ -172,8 +172,9 @@ def main():
     report("4.5 GiB sparse file, last quote",
            *compare([program, sparse], ["wc", "-l", sparse], max(3, arguments.rounds // 2),
                     sparse_environment), "wc -l")
+    # Both unpinned: the faked clock's library would count against the program.
     small_memory = peak_memory_kib([program, small])
-    large_memory = peak_memory_kib([program, large], large_environment)
+    large_memory = peak_memory_kib([program, large])
     print("peak resident memory: %d KiB on the 100 KiB file, %d KiB on the 1 GiB file" %
           (small_memory, large_memory))
 

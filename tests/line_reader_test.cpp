@@ -46,9 +46,18 @@ const std::vector<line_case> line_cases = {
     {"CR LF and LF alike", "A\r\nB\nC\r\n", {"A", "B", "C"}},
     {"lone CR stays in the line", "C\rD\n\rE\r", {"C\rD", "\rE\r"}},
     {"only the CR before LF is dropped", "A\r\r\n", {"A\r"}},
-    {"Ctrl-Z ends the data mid-line", "A\nB\x1A" "C\nD", {"A", "B"}},
-    {"Ctrl-Z at a line start", "A\r\n\x1A" "B\r\n", {"A"}},
-    {"Ctrl-Z first", "\x1A" "A\n", {}},
+    {"Ctrl-Z ends the data mid-line",
+     "A\nB\x1A"
+     "C\nD",
+     {"A", "B"}},
+    {"Ctrl-Z at a line start",
+     "A\r\n\x1A"
+     "B\r\n",
+     {"A"}},
+    {"Ctrl-Z first",
+     "\x1A"
+     "A\n",
+     {}},
     {"CR before Ctrl-Z is a character", "A\r\x1A\n", {"A\r"}},
     {"text ends at a zero byte", std::string("ab\0cd\nef", 8), {"ab", "ef"}},
     {"300 characters", repeat('x', 300) + "\n", {repeat('x', 255), repeat('x', 45)}},
@@ -57,10 +66,11 @@ const std::vector<line_case> line_cases = {
     {"255 characters and LF", repeat('x', 255) + "\n", {repeat('x', 255), ""}},
     {"255 characters at the end", repeat('x', 255), {repeat('x', 255)}},
     {"510 characters and LF", repeat('x', 510) + "\n", {repeat('x', 255), repeat('x', 255), ""}},
-    {"256th character is a tilde",
-     repeat('x', 255) + "~y\r\n",
-     {repeat('x', 255), "~y"}},
+    {"256th character is a tilde", repeat('x', 255) + "~y\r\n", {repeat('x', 255), "~y"}},
     {"256 characters and CR LF", repeat('x', 256) + "\r\n", {repeat('x', 255), "x"}},
+    {"long run without a line feed",
+     repeat('\0', 3000) + "\r\nA\n",
+     {"", "", "", "", "", "", "", "", "", "", "", "", "A"}},
 };
 
 class line_reader_cases : public testing::TestWithParam<std::size_t> {};
@@ -105,7 +115,9 @@ TEST(line_reader, separator_lines_are_those_that_begin_with_a_tilde) {
 }
 
 TEST(line_reader, rewind_delivers_the_first_line_again_and_keeps_ctrl_z) {
-    read_file("A\r\nB\x1A" "C\r\n", 0);
+    read_file("A\r\nB\x1A"
+              "C\r\n",
+              0);
     rewind_quote_file();
     EXPECT_EQ(read_all_lines(), (lines{"A", "B"}));
     EXPECT_FALSE(read_failed);

@@ -84,7 +84,8 @@ TEST(quote_printer, reads_only_up_to_the_end_of_the_chosen_quote_the_second_time
 
 TEST(quote_printer, missing_file_gives_the_message_with_the_name_upper_cased) {
     reset_memory_host();
-    EXPECT_EQ(run_with({"vorsande", "c:\\my\\quotes.txt\xe4", "second", "third"}), exit_cannot_open);
+    EXPECT_EQ(run_with({"vorsande", "c:\\my\\quotes.txt\xe4", "second", "third"}),
+              exit_cannot_open);
     EXPECT_EQ(memory_output, "VORSANDE: Couldn't open \"C:\\MY\\QUOTES.TXT\xe4\" for input.\n\n");
     EXPECT_EQ(memory_diagnostics, "");
     EXPECT_EQ(memory_open_files, 0);
@@ -132,7 +133,8 @@ TEST(quote_printer, failures_after_opening_give_status_255) {
     };
     constexpr std::size_t never = static_cast<std::size_t>(-1);
     for (const failure_case& each : std::vector<failure_case>{
-             {"read error", three_quotes.size(), false, never, "\nA1\n", "vorsande: error reading the quotes file\n"},
+             {"read error", three_quotes.size(), false, never, "\nA1\n",
+              "vorsande: error reading the quotes file\n"},
              {"close fails", never, true, never, "\nA1\n", ""},
              {"output fails", never, false, 2, "", "vorsande: error writing standard output\n"},
          }) {

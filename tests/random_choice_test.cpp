@@ -40,11 +40,11 @@ TEST(random_choice, choice_is_the_draw_modulo_the_count_plus_one) {
         quote_number expected;
     };
     for (auto [time_of_day, quote_total, expected] : std::vector<choice_case>{
-             {1, 3, 3},         // draw 41
-             {7725, 3, 3},      // 30 s and 45 hundredths: draw 25265
-             {7725, 10, 6},     //
-             {7725, 1, 1},      //
-             {0, 100, 39},      // 0 s and 0 hundredths: draw 38
+             {1, 3, 3},            // draw 41
+             {7725, 3, 3},         // 30 s and 45 hundredths: draw 25265
+             {7725, 10, 6},        //
+             {7725, 1, 1},         //
+             {0, 100, 39},         // 0 s and 0 hundredths: draw 38
              {7725, 32768, 25266}, // the most quotes that one draw covers
          }) {
         EXPECT_EQ(choice_at(time_of_day, quote_total), expected)
