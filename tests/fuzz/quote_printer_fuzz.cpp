@@ -1,0 +1,112 @@
+// quote_printer_fuzz.cpp: runs the program on arbitrary bytes as the quotes file and checks
+// what it prints against a plain restatement of the rules, one byte at a time.
+//
+// Input: two bytes of time of day (the seed), one byte that limits how many bytes a read
+// returns (0: no limit), then the quotes file.
+#include "memory_host.h"
+#include "quote_printer.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t longest_piece = 255;
+
+// The data ends at a Ctrl-Z, and a carriage return directly before a line feed is dropped.
+std::string text_mode(const std::string& file) {
+    std::string data = file.substr(0, file.find('\x1A'));
+    std::string text;
+    for (std::size_t at = 0; at < data.size(); ++at) {
+        bool before_line_feed = at + 1 < data.size() && data[at + 1] == '\n';
+        if (!(data[at] == '\r' && before_line_feed)) {
+            text += data[at];
+        }
+    }
+    return text;
+}
+
+// Characters are taken until a line feed has been taken or 255 characters are held; the text
+// of a line ends at its first zero byte.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::string line;
+        while (at < text.size() && line.size() < longest_piece) {
+            char taken = text[at++];
+            if (taken == '\n') {
+                break;
+            }
+            line += taken;
+        }
+        lines.push_back(line.substr(0, line.find('\0')));
+    }
+    return lines;
+}
+
+bool is_separator(const std::string& line) {
+    return !line.empty() && line[0] == '~';
+}
+
+// One draw per 32768 quotes or part of it, the first drawn the most significant.
+std::uint64_t chosen_of(std::uint16_t seed, std::uint64_t quote_total) {
+    std::uint32_t state = seed;
+    unsigned __int128 combined = 0;
+    unsigned __int128 reach = 1;
+    do {
+        state = state * 214013U + 2531011U;
+        combined = combined * 32768 + ((state >> 16) & 0x7FFF);
+        reach *= 32768;
+    } while (reach < quote_total);
+    return static_cast<std::uint64_t>(combined % quote_total) + 1;
+}
+
+std::string expected_output(const std::string& file, std::uint16_t seed) {
+    std::vector<std::string> lines = lines_of(text_mode(file));
+    std::uint64_t quote_total = 1;
+    for (const std::string& line : lines) {
+        quote_total += is_separator(line) ? 1 : 0;
+    }
+    std::uint64_t chosen = chosen_of(seed, quote_total);
+    std::size_t at = 0;
+    for (std::uint64_t passed = 1; passed < chosen; ++at) {
+        passed += is_separator(lines[at]) ? 1 : 0;
+    }
+    std::string output = "\n";
+    if (at == lines.size()) {
+        return output + "\n";
+    }
+    output += lines[at++] + "\n";
+    for (; at < lines.size() && !is_separator(lines[at]); ++at) {
+        output += lines[at] + "\n";
+    }
+    return output;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) {
+        return 0;
+    }
+    auto seed = static_cast<std::uint16_t>(data[0] | data[1] << 8);
+    reset_memory_host();
+    memory_time_of_day = seed;
+    memory_read_size = data[2];
+    memory_file.assign(reinterpret_cast<const char*>(data) + 3, size - 3);
+
+    char program[] = "vorsande";
+    char name[] = "QUOTES.KVT";
+    char* arguments[] = {program, name, nullptr};
+    int status = run_quote_printer(2, arguments);
+
+    if (status != exit_printed || memory_output != expected_output(memory_file, seed) ||
+        !memory_diagnostics.empty() || memory_open_files != 0) {
+        std::abort();
+    }
+    return 0;
+}
