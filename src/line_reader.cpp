@@ -110,7 +110,7 @@ void queue_line_feeds(std::uint64_t found, std::uint32_t base) {
 // A batch without a line feed is likely a long run without one (a binary or sparse file):
 // the library's memory search then skips to the next line feed at full speed.
 void skip_to_next_line_feed() {
-    auto* next = static_cast<const unsigned char*>(
+    const auto* next = static_cast<const unsigned char*>(
         __builtin_memchr(scanned_to, line_feed, static_cast<std::size_t>(stream_end - scanned_to)));
     const unsigned char* word_start = next != nullptr ? next : stream_end;
     scanned_to = stream_buffer + static_cast<std::size_t>(word_start - stream_buffer) /
