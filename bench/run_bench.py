@@ -100,7 +100,9 @@ def clock_choosing(quote_total, wanted):
 def pinned_environment(seconds, hundredths):
     environment = dict(os.environ)
     environment["LD_PRELOAD"] = FAKETIME_LIBRARY
-    environment["FAKETIME"] = "2026-01-01 00:00:%02d.%02d" % (seconds, hundredths)
+    # faketime reads the fraction as a binary number, which can fall just short of the
+    # hundredths written; five thousandths more keeps it within them.
+    environment["FAKETIME"] = "2026-01-01 00:00:%02d.%02d5" % (seconds, hundredths)
     return environment
 
 

@@ -3,7 +3,8 @@
 # Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE
 set -u
 
-program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+program=$(realpath "$1")
 data=$(cd "$2" && pwd)
 default_file=$3
 scratch=$(mktemp -d)
@@ -11,9 +12,8 @@ trap 'rm -rf "$scratch"' EXIT
 passed=0
 failed=0
 
-# With faketime -f "${minute}SS.HH" the clock stands at SS seconds and HH hundredths,
-# which pins the choice.
-minute="2026-01-01 00:00:"
+
+source "$here/clock_at.sh"
 
 # tally NAME COMMAND...: counts the case as passed when COMMAND succeeds.
 tally() {
@@ -59,18 +59,17 @@ mkdir -p "$long_directory"
 cp "$three" "$long_directory/quotes.kvt"
 long_missing=$long_directory/missing.kvt
 
-check "chosen 1 of 3" 0 '\nA1\n' '' faketime -f "${minute}02.00" "$program" "$three"
-check "chosen 2 of 3" 0 '\nB1\nB2\n' '' faketime -f "${minute}01.00" "$program" "$three"
-check "chosen 3 of 3" 0 '\nC1\n' '' faketime -f "${minute}30.45" "$program" "$three"
-check "further arguments change nothing" 0 '\nB1\nB2\n' '' \
-    faketime -f "${minute}01.00" "$program" "$three" second third
-check "symbolic link to a quotes file" 0 '\nA1\n' '' faketime -f "${minute}02.00" "$program" "$scratch/link.kvt"
-check "lower-case name opened as it stands" 0 '\nonly quote, line one\nand line two\n' '' \
-    "$program" "$data/lower.kvt"
-check "long name opened whole" 0 '\nC1\n' '' faketime -f "${minute}30.45" "$program" "$long_directory/quotes.kvt"
+# The cases that every build runs, from the data directory.
+table_case() {
+    local name=$1 clock=$2 status=$3 stdout=$4
+    shift 4
+    check "$name" "$status" "$stdout" '' faketime -f "$(clock_at ${clock})" "$program" "$@"
+}
+cd "$data"
+source "$here/end_to_end_cases.sh"
 
-check "missing file, name upper-cased" 1 "$(cannot_open "${data^^}/NO SUCH.KVT")" '' \
-    "$program" "$data/no such.kvt"
+check "symbolic link to a quotes file" 0 '\nA1\n' '' faketime -f "$(clock_at 02.00)" "$program" "$scratch/link.kvt"
+check "long name opened whole" 0 '\nC1\n' '' faketime -f "$(clock_at 30.45)" "$program" "$long_directory/quotes.kvt"
 check "long missing name shown whole" 1 "$(cannot_open "${long_missing^^}")" '' \
     "$program" "$long_missing"
 for refused in "$scratch/directory" "$scratch/link_to_directory" "$scratch/fifo" \
@@ -78,8 +77,8 @@ for refused in "$scratch/directory" "$scratch/link_to_directory" "$scratch/fifo"
     check "not a regular file: $refused" 1 "$(cannot_open "${refused^^}")" '' "$program" "$refused"
 done
 if [ -e "$default_file" ]; then
-    faketime -f "${minute}02.00" "$program" "$default_file" >"$scratch/with_argument"
-    faketime -f "${minute}02.00" "$program" >"$scratch/without_argument"
+    faketime -f "$(clock_at 02.00)" "$program" "$default_file" >"$scratch/with_argument"
+    faketime -f "$(clock_at 02.00)" "$program" >"$scratch/without_argument"
     tally "no argument reads the default file" cmp -s "$scratch/with_argument" \
         "$scratch/without_argument"
 else
