@@ -1,0 +1,15 @@
+# dos-com.cmake: builds VORSANDE.COM, a real-mode DOS program, with the host's own g++.
+#   cmake -S . -B build-dos --toolchain cmake/dos-com.cmake && cmake --build build-dos
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(VORSANDE_DOS ON)
+
+# 32-bit code with operand-size prefixes runs in real mode on a 386 or later; without
+# -march=i386 gcc would use cmov, which a 386 lacks.
+set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
+-fno-pie -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics -Os \
+-nostdinc++ -isystem ${CMAKE_CURRENT_LIST_DIR}/dos-include")
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-m16 -nostdlib -static -no-pie -Wl,--build-id=none -Wl,--no-warn-rwx-segments")

@@ -1,0 +1,24 @@
+# dos-program.cmake: the targets of the DOS build, VORSANDE.COM and the tests' SETCLOCK.COM.
+enable_language(ASM)
+
+set(dos_linker_script ${PROJECT_SOURCE_DIR}/cmake/dos-com.ld)
+
+# Links an ELF image laid out for DOS and turns it into the flat NAME.COM beside it.
+function(add_com_program target name)
+    add_executable(${target} ${ARGN})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name}.elf LINK_DEPENDS ${dos_linker_script})
+    target_link_options(${target} PRIVATE -T ${dos_linker_script})
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND objcopy -O binary $<TARGET_FILE:${target}> ${CMAKE_CURRENT_BINARY_DIR}/${name}.COM
+        COMMENT "Making ${name}.COM")
+endfunction()
+
+add_com_program(vorsande_com VORSANDE ${core_sources} src/host_dos.cpp src/host_dos_memory.cpp)
+# Code, data, .bss and stack share one 64 KiB segment: the buffers are small.
+target_compile_definitions(vorsande_com PRIVATE HOST_READ_SIZE=8192 HOST_WRITE_SIZE=512
+                                                DEFAULT_QUOTES_FILE="C:\\\\QUOTES.KVT")
+set_source_files_properties(src/host_dos_memory.cpp PROPERTIES
+                            COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
+
+add_com_program(set_clock_com SETCLOCK tests/dos/set_clock.S)
+set_source_files_properties(tests/dos/set_clock.S PROPERTIES COMPILE_OPTIONS -m32)

@@ -1,0 +1,187 @@
+// host_dos.cpp: the host layer for MS-DOS, through INT 21h, and the program's start.
+#include "host.h"
+#include "quote_printer.h"
+
+const char host_line_end[] = "\r\n";
+
+namespace {
+
+constexpr std::uint16_t standard_output = 1;
+constexpr std::uint16_t standard_error = 2;
+constexpr std::uint16_t device_bit = 0x80; // in the device information of AX = 4400h
+constexpr std::size_t longest_command_tail = 127;
+
+std::uint16_t quote_file = 0;
+
+// One DOS service call: the registers go in and come back; the result is whether DOS set
+// the carry flag, its sign of failure.
+bool dos_call(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx, std::uint16_t& dx) {
+    bool failed = false;
+    asm volatile("int $0x21\n\tsetc %4"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=qm"(failed)
+                 :
+                 : "cc", "memory");
+    return failed;
+}
+
+// Code, data and stack share one segment, so an offset in it is all DOS needs of a pointer.
+std::uint16_t offset_of(const void* pointer) {
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+bool write_handle(std::uint16_t handle, const char* bytes, std::size_t count) {
+    std::uint16_t ax = 0x4000;
+    auto cx = static_cast<std::uint16_t>(count);
+    std::uint16_t dx = offset_of(bytes);
+    return !dos_call(ax, handle, cx, dx) && ax == count;
+}
+
+std::size_t length_of(const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
+
+bool is_blank(char byte) {
+    return byte == ' ' || byte == '\t';
+}
+
+} // namespace
+
+// Reading CON would wait for the keyboard and NUL never ends: a name that opens a device
+// is refused like a file that does not open. A directory does not open at all.
+bool host_open_quote_file(const char* name) {
+    std::uint16_t ax = 0x3D00;
+    std::uint16_t bx = 0;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = offset_of(name);
+    if (dos_call(ax, bx, cx, dx)) {
+        return false;
+    }
+    quote_file = ax;
+    ax = 0x4400;
+    bx = quote_file;
+    if (dos_call(ax, bx, cx, dx) || (dx & device_bit) != 0) {
+        host_close_quote_file();
+        return false;
+    }
+    return true;
+}
+
+std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
+    std::uint16_t ax = 0x3F00;
+    std::uint16_t bx = quote_file;
+    auto cx = static_cast<std::uint16_t>(count);
+    std::uint16_t dx = offset_of(into);
+    return dos_call(ax, bx, cx, dx) ? -1 : ax;
+}
+
+bool host_rewind_quote_file() {
+    std::uint16_t ax = 0x4200;
+    std::uint16_t bx = quote_file;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;
+    return !dos_call(ax, bx, cx, dx);
+}
+
+bool host_close_quote_file() {
+    std::uint16_t ax = 0x3E00;
+    std::uint16_t bx = quote_file;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;
+    return !dos_call(ax, bx, cx, dx);
+}
+
+// A full disk takes fewer bytes than were given, without the carry flag.
+bool host_write_output(const char* bytes, std::size_t count) {
+    return write_handle(standard_output, bytes, count);
+}
+
+void host_write_diagnostic(const char* text) {
+    write_handle(standard_error, text, length_of(text));
+    write_handle(standard_error, host_line_end, length_of(host_line_end));
+}
+
+// DH holds the seconds and DL the hundredths.
+std::uint16_t host_time_of_day() {
+    std::uint16_t ax = 0x2C00;
+    std::uint16_t bx = 0;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;
+    dos_call(ax, bx, cx, dx);
+    return dx;
+}
+
+std::uint16_t host_dos_major_version() {
+    std::uint16_t ax = 0x3000;
+    std::uint16_t bx = 0;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;
+    dos_call(ax, bx, cx, dx);
+    return ax & 0xFF;
+}
+
+std::uint16_t host_dos_process_id_service() {
+    std::uint16_t ax = 0x8700;
+    std::uint16_t bx = 0;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;
+    dos_call(ax, bx, cx, dx);
+    return (ax & 0xFF) != 0 ? ax : 0;
+}
+
+// The command tail of the program segment prefix: a count, then what was typed after the
+// program's name, blanks and case as typed, ended by a carriage return.
+extern "C" unsigned char command_tail[longest_command_tail + 1];
+
+namespace {
+
+char program_name[] = "VORSANDE";
+char argument[longest_command_tail + 1];
+
+// The first blank-separated word of the command tail is the one argument the program reads.
+int take_arguments(char** arguments) {
+    std::size_t count = command_tail[0] < longest_command_tail ? command_tail[0] : longest_command_tail;
+    const char* typed = reinterpret_cast<const char*>(command_tail + 1);
+    std::size_t at = 0;
+    while (at < count && is_blank(typed[at])) {
+        ++at;
+    }
+    std::size_t length = 0;
+    while (at < count && !is_blank(typed[at]) && typed[at] != '\r') {
+        argument[length++] = typed[at++];
+    }
+    argument[length] = '\0';
+    arguments[0] = program_name;
+    arguments[1] = length > 0 ? argument : nullptr;
+    arguments[2] = nullptr;
+    return length > 0 ? 2 : 1;
+}
+
+} // namespace
+
+extern "C" int dos_main() {
+    char* arguments[3];
+    int argument_count = take_arguments(arguments);
+    return run_quote_printer(argument_count, arguments);
+}
+
+// DOS starts a .COM at its first byte with every segment register on the program's one
+// segment. It neither clears .bss nor the upper half of ESP, which the 32-bit addressing
+// of this code relies on; the exit status goes back in AL.
+asm(".section .dos_start, \"ax\"\n"
+    ".globl dos_start\n"
+    "dos_start:\n"
+    "    movzwl %sp, %esp\n"
+    "    cld\n"
+    "    mov $bss_start, %di\n"
+    "    mov $bss_end, %cx\n"
+    "    sub %di, %cx\n"
+    "    xor %al, %al\n"
+    "    rep stosb\n"
+    "    calll dos_main\n"
+    "    mov $0x4c, %ah\n"
+    "    int $0x21\n"
+    ".previous\n");
