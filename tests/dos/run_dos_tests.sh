@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# run_dos_tests.sh: runs VORSANDE.COM under DOSBox on the end-to-end cases and on what only
+# DOS shows, all in one session, and compares each quote it prints with what the Linux
+# build prints on the same file at the same time of day.
+# Usage: run_dos_tests.sh LINUX_PROGRAM DOS_BUILD_DIRECTORY DATA_DIRECTORY
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+linux_program=$(realpath "$1")
+dos_build=$(realpath "$2")
+data=$(realpath "$3")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+drive=$work/c
+mkdir "$drive"
+passed=0
+failed=0
+
+# Every file the session needs is laid out before it starts: DOSBox may not see files that
+# appear on the host while it runs.
+cp "$dos_build/VORSANDE.COM" "$dos_build/SETCLOCK.COM" "$data"/*.kvt "$drive/"
+cp "$data/three.kvt" "$drive/QUOTES.KVT"
+mkdir "$drive/ADIR"
+for ((number = 1; number <= 40000; number++)); do
+    printf '%d\r\n~\r\n' "$number"
+done >"$drive/many.kvt"
+
+batch=$drive/TESTS.BAT
+case_count=0
+case_names=()
+case_statuses=()
+case_outputs=() # a printf format, or "linux ARGUMENT..." to compare with the Linux build
+
+# add_run TICKS EXPECTED_STATUS EXPECTED_OUTPUT NAME ARGUMENT...: one run in the batch file.
+# The exit status is recorded through IF ERRORLEVEL, which holds for that number and above.
+add_run() {
+    local ticks=$1 status=$2 output=$3 name=$4
+    shift 4
+    case_count=$((case_count + 1))
+    local n=$case_count
+    case_names[n]=$name
+    case_statuses[n]=$status
+    case_outputs[n]=$output
+    {
+        echo "SETCLOCK $ticks > T$n.TXT"
+        echo "VORSANDE $* > O$n.TXT"
+        echo "IF ERRORLEVEL 255 GOTO A$n"
+        echo "IF ERRORLEVEL 2 GOTO B$n"
+        echo "IF ERRORLEVEL 1 GOTO C$n"
+        echo "ECHO 0 > E$n.TXT"
+        echo "GOTO Z$n"
+        echo ":A$n"
+        echo "ECHO 255 > E$n.TXT"
+        echo "GOTO Z$n"
+        echo ":B$n"
+        echo "ECHO OTHER > E$n.TXT"
+        echo "GOTO Z$n"
+        echo ":C$n"
+        echo "ECHO 1 > E$n.TXT"
+        echo ":Z$n"
+    } >>"$batch"
+}
+
+# The BIOS clock runs at 1193180 / 65536 ticks a second.
+ticks_for() {
+    awk -v clock="$1" 'BEGIN { printf "%d", clock * 1193180 / 65536 + 0.5 }'
+}
+
+table_case() {
+    local name=$1 clock=$2 status=$3 stdout=$4
+    shift 4
+    if [ "$status" -eq 0 ]; then
+        stdout="linux $*"
+    fi
+    add_run "$(ticks_for "$clock")" "$status" "$stdout" "$name" "$@"
+}
+source "$here/../clock_at.sh"
+source "$here/../end_to_end_cases.sh"
+
+cannot_open() {
+    printf 'VORSANDE: Couldn'"'"'t open "%s" for input.\\n\\n' "$1"
+}
+long_name='c:\nosuchdr\another1\another2\another3\another4\another5\another6\another7\quotes.kvt'
+
+add_run 0 1 "$(cannot_open NUL)" "the NUL device" NUL
+add_run 0 1 "$(cannot_open CON)" "the CON device, which would wait for the keyboard" CON
+add_run 0 1 "$(cannot_open ADIR)" "a directory" ADIR
+add_run 0 1 "$(cannot_open "${long_name^^}")" "a name longer than 63 characters" "$long_name"
+add_run 200 0 "linux many.kvt" "40000 quotes" many.kvt
+add_run 1000 0 "linux many.kvt" "40000 quotes, another time" many.kvt
+add_run 300 0 "linux three.kvt" "no argument reads C:\\QUOTES.KVT"
+echo "VER SET 4 0" >>"$batch"
+add_run 400 0 "linux three.kvt" "DOS 4, whose process-identifier service declines" three.kvt
+echo "VER SET 5 0" >>"$batch"
+echo "DEL QUOTES.KVT" >>"$batch"
+add_run 0 1 "$(cannot_open 'C:\QUOTES.KVT')" "no argument and no C:\\QUOTES.KVT"
+
+sed -i 's/$/\r/' "$batch"
+cat >"$work/dosbox.conf" <<CONF
+[dosbox]
+memsize=16
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[autoexec]
+mount c "$drive"
+c:
+CALL TESTS.BAT
+exit
+CONF
+
+# DOSBox exits 0 whatever its programs do, and a program that waits for a key never ends.
+SDL_VIDEODRIVER=dummy timeout 120 dosbox -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1
+if [ $? -eq 124 ]; then
+    echo "FAILED: DOSBox did not finish within 120 seconds"
+    failed=$((failed + 1))
+fi
+
+# What DOS printed, and what it should have: each LF of the Linux build's output is CR LF.
+expected_output() {
+    local n=$1
+    local output=${case_outputs[n]}
+    if [ "${output%% *}" = linux ]; then
+        local clock
+        clock=$(tr -d '\r\n' <"$drive/T$n.TXT")
+        # shellcheck disable=SC2086 # the arguments are words
+        (cd "$drive" && faketime -f "$(clock_at "$clock")" "$linux_program" ${output#linux})
+    else
+        printf "$output"
+    fi | sed 's/$/\r/'
+}
+
+for ((n = 1; n <= case_count; n++)); do
+    status=$(tr -d ' \r\n' <"$drive/E$n.TXT" 2>/dev/null)
+    if [ "$status" = "${case_statuses[n]}" ] && cmp -s <(expected_output "$n") "$drive/O$n.TXT"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: ${case_names[n]} (status ${status:-none}, expected ${case_statuses[n]})"
+        echo "  printed:  $(od -An -c "$drive/O$n.TXT" 2>/dev/null | head -4)"
+        echo "  expected: $(expected_output "$n" | od -An -c | head -4)"
+    fi
+done
+
+echo "DOS: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$case_count" -gt 0 ]
