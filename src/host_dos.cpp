@@ -143,7 +143,8 @@ char argument[longest_command_tail + 1];
 
 // The first blank-separated word of the command tail is the one argument the program reads.
 int take_arguments(char** arguments) {
-    std::size_t count = command_tail[0] < longest_command_tail ? command_tail[0] : longest_command_tail;
+    std::size_t count =
+        command_tail[0] < longest_command_tail ? command_tail[0] : longest_command_tail;
     const char* typed = reinterpret_cast<const char*>(command_tail + 1);
     std::size_t at = 0;
     while (at < count && is_blank(typed[at])) {
