@@ -28,13 +28,13 @@ unsigned char* stream_next = read_area;
 unsigned char* stream_end = read_area;
 bool stream_at_end = false; // the end of the file, a Ctrl-Z or a read error was met
 
-void restart_line_feed_search();
+void mark_line_feeds();
 
 void reset_stream() {
     stream_next = read_area;
     stream_end = read_area;
     stream_at_end = false;
-    restart_line_feed_search();
+    mark_line_feeds();
 }
 
 std::size_t undelivered() {
@@ -60,18 +60,13 @@ void read_more() {
 
 #if LINE_READER_SSE2
 
-// The line feeds ahead are found a batch of bytes at a time and queued by their offsets in
-// stream_buffer. A line's end is then the head of the queue: finding it neither depends on
-// where the line before ended nor takes a branch on the line's length.
+// After each read, one pass over the undelivered bytes marks every line feed in a bitmap, a bit per
+// byte of stream_buffer. A line's end is then a bit scan from where the last one was found.
 constexpr std::size_t bits_per_word = 64;
-constexpr std::size_t batch_size = 1024;
-constexpr std::size_t offsets_written_per_word = 4;
-
-std::uint32_t line_feed_offsets[batch_size + offsets_written_per_word];
-std::size_t queue_head = 0;
-std::size_t queue_end = 0;
-const unsigned char* scanned_to = read_area; // the next word to search, 64-byte aligned
-std::uint64_t bits_before_start = 0;         // in that word, the bits of bytes already delivered
+constexpr std::size_t window_words = line_window / bits_per_word;
+std::uint64_t line_feed_bits[sizeof stream_buffer / bits_per_word + window_words + 1];
+std::size_t current_word = 0;   // the word of the bitmap that the search has reached
+std::uint64_t pending_bits = 0; // its line feeds not yet delivered
 
 std::uint64_t line_feeds_in_word(const unsigned char* bytes) {
     const __m128i feeds = _mm_set1_epi8(static_cast<char>(line_feed));
@@ -84,77 +79,54 @@ std::uint64_t line_feeds_in_word(const unsigned char* bytes) {
     return found;
 }
 
-// Without a popcnt instruction in the base x86-64 set, the compiler would call a library.
-std::size_t bits_set_in(std::uint64_t bits) {
-    bits -= (bits >> 1) & 0x5555555555555555ULL;
-    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<std::size_t>((bits * 0x0101010101010101ULL) >> 56);
+std::size_t word_of(const unsigned char* byte) {
+    return static_cast<std::size_t>(byte - stream_buffer) / bits_per_word;
 }
 
-// Writes a fixed number of offsets whatever the word holds, then counts only the real
-// ones, so that ordinary text takes no branch per line feed.
-void queue_line_feeds(std::uint64_t found, std::uint32_t base) {
-    constexpr std::uint64_t top_bit = std::uint64_t{1} << 63; // keeps ctz defined at 0
-    std::uint32_t* written = line_feed_offsets + queue_end;
-    queue_end += bits_set_in(found);
-    for (std::size_t slot = 0; slot < offsets_written_per_word; ++slot) {
-        written[slot] = base + static_cast<std::uint32_t>(__builtin_ctzll(found | top_bit));
-        found &= found - 1;
-    }
-    for (written += offsets_written_per_word; found != 0; found &= found - 1) {
-        *written++ = base + static_cast<std::uint32_t>(__builtin_ctzll(found));
-    }
+std::uint64_t bits_from(const unsigned char* byte) {
+    return ~std::uint64_t{0} << (static_cast<std::size_t>(byte - stream_buffer) % bits_per_word);
 }
 
-// A batch without a line feed is likely a long run without one (a binary or sparse file):
-// the library's memory search then skips to the next line feed at full speed.
-void skip_to_next_line_feed() {
-    const auto* next = static_cast<const unsigned char*>(
-        __builtin_memchr(scanned_to, line_feed, static_cast<std::size_t>(stream_end - scanned_to)));
-    const unsigned char* word_start = next != nullptr ? next : stream_end;
-    scanned_to = stream_buffer + static_cast<std::size_t>(word_start - stream_buffer) /
-                                     bits_per_word * bits_per_word;
-}
-
-__attribute__((noinline)) void queue_next_batch() {
-    queue_head = 0;
-    queue_end = 0;
-    const unsigned char* batch_end = scanned_to + batch_size;
-    for (; scanned_to < batch_end && scanned_to < stream_end; scanned_to += bits_per_word) {
-        std::uint64_t found = line_feeds_in_word(scanned_to) & ~bits_before_start;
-        bits_before_start = 0;
-        queue_line_feeds(found, static_cast<std::uint32_t>(scanned_to - stream_buffer));
+// Marks the undelivered bytes, and clears the bits past their end as far as a window
+// reaches, so that no search ever sees a line feed that is not in the data.
+void mark_line_feeds() {
+    std::size_t last = word_of(stream_end);
+    for (std::size_t word = word_of(stream_next); word <= last; ++word) {
+        line_feed_bits[word] = line_feeds_in_word(stream_buffer + word * bits_per_word);
     }
-    if (queue_end == 0 && scanned_to < stream_end) {
-        skip_to_next_line_feed();
+    line_feed_bits[last] &= ~bits_from(stream_end);
+    for (std::size_t word = last + 1; word <= last + window_words; ++word) {
+        line_feed_bits[word] = 0;
     }
-}
-
-// After a read the bytes have moved: the search starts again where delivery goes on.
-void restart_line_feed_search() {
-    auto start = static_cast<std::size_t>(stream_next - stream_buffer);
-    scanned_to = stream_buffer + start / bits_per_word * bits_per_word;
-    bits_before_start = (std::uint64_t{1} << (start % bits_per_word)) - 1;
-    queue_head = 0;
-    queue_end = 0;
+    current_word = word_of(stream_next);
+    pending_bits = line_feed_bits[current_word] & bits_from(stream_next);
 }
 
 // The next line feed's offset from stream_next, or line_window when the window has none.
+// The line feed of an ordinary line is in the current word or the next: the step to the
+// next takes no branch.
 std::size_t next_line_feed() {
-    while (queue_head == queue_end) {
-        if (scanned_to >= stream_end || scanned_to >= stream_next + line_window) {
-            return line_window;
-        }
-        queue_next_batch();
+    std::size_t word = current_word;
+    std::uint64_t bits = pending_bits;
+    std::uint64_t move_on = bits == 0 ? 1 : 0;
+    bits |= line_feed_bits[word + 1] & (0 - move_on); // a mask, which compiles to no jump
+    word += move_on;
+    std::size_t window_end = word_of(stream_next + line_window - 1);
+    while (bits == 0 && word < window_end) {
+        bits = line_feed_bits[++word];
     }
-    auto distance =
-        static_cast<std::size_t>(stream_buffer + line_feed_offsets[queue_head] - stream_next);
+    current_word = word;
+    pending_bits = bits;
+    if (bits == 0) {
+        return line_window;
+    }
+    std::size_t at = word * bits_per_word + static_cast<std::size_t>(__builtin_ctzll(bits));
+    std::size_t distance = at - static_cast<std::size_t>(stream_next - stream_buffer);
     return distance < line_window ? distance : line_window;
 }
 
 void line_feed_delivered() {
-    ++queue_head;
+    pending_bits &= pending_bits - 1;
 }
 
 // Lines of ordinary text fit in the first half of the window, which is copied whole.
@@ -204,7 +176,7 @@ std::size_t copy_to_line_feed() {
     return line_window;
 }
 
-void restart_line_feed_search() {}
+void mark_line_feeds() {}
 void line_feed_delivered() {}
 
 #endif
@@ -220,7 +192,7 @@ __attribute__((noinline)) void fill_window() {
         stream_end = read_area;
         read_more();
     }
-    restart_line_feed_search();
+    mark_line_feeds();
 }
 
 } // namespace
