@@ -13,15 +13,27 @@ constexpr std::size_t longest_command_tail = 127;
 
 std::uint16_t quote_file = 0;
 
-// One DOS service call: the registers go in and come back; the result is whether DOS set
-// the carry flag, its sign of failure.
-bool dos_call(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx, std::uint16_t& dx) {
+// One DOS service call: AX and DX go in and come back, BX and CX go in and may come back
+// changed (the version and the time of day services answer in them). The result is whether
+// DOS set the carry flag, its sign of failure.
+bool dos_call(std::uint16_t& ax, std::uint16_t bx, std::uint16_t cx, std::uint16_t& dx) {
     bool failed = false;
     asm volatile("int $0x21\n\tsetc %4"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=qm"(failed)
+                 : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=qm"(failed)
                  :
                  : "cc", "memory");
     return failed;
+}
+
+bool dos_succeeds(std::uint16_t ax, std::uint16_t bx) {
+    std::uint16_t dx = 0;
+    return !dos_call(ax, bx, 0, dx);
+}
+
+std::uint16_t dos_answer(std::uint16_t ax) {
+    std::uint16_t dx = 0;
+    dos_call(ax, 0, 0, dx);
+    return ax;
 }
 
 // Code, data and stack share one segment, so an offset in it is all DOS needs of a pointer.
@@ -31,9 +43,8 @@ std::uint16_t offset_of(const void* pointer) {
 
 bool write_handle(std::uint16_t handle, const char* bytes, std::size_t count) {
     std::uint16_t ax = 0x4000;
-    auto cx = static_cast<std::uint16_t>(count);
     std::uint16_t dx = offset_of(bytes);
-    return !dos_call(ax, handle, cx, dx) && ax == count;
+    return !dos_call(ax, handle, static_cast<std::uint16_t>(count), dx) && ax == count;
 }
 
 std::size_t length_of(const char* text) {
@@ -54,16 +65,13 @@ bool is_blank(char byte) {
 // is refused like a file that does not open. A directory does not open at all.
 bool host_open_quote_file(const char* name) {
     std::uint16_t ax = 0x3D00;
-    std::uint16_t bx = 0;
-    std::uint16_t cx = 0;
     std::uint16_t dx = offset_of(name);
-    if (dos_call(ax, bx, cx, dx)) {
+    if (dos_call(ax, 0, 0, dx)) {
         return false;
     }
     quote_file = ax;
     ax = 0x4400;
-    bx = quote_file;
-    if (dos_call(ax, bx, cx, dx) || (dx & device_bit) != 0) {
+    if (dos_call(ax, quote_file, 0, dx) || (dx & device_bit) != 0) {
         host_close_quote_file();
         return false;
     }
@@ -72,26 +80,17 @@ bool host_open_quote_file(const char* name) {
 
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     std::uint16_t ax = 0x3F00;
-    std::uint16_t bx = quote_file;
-    auto cx = static_cast<std::uint16_t>(count);
     std::uint16_t dx = offset_of(into);
-    return dos_call(ax, bx, cx, dx) ? -1 : ax;
+    return dos_call(ax, quote_file, static_cast<std::uint16_t>(count), dx) ? -1 : ax;
 }
 
+// CX:DX = 0 is the offset from the start of the file.
 bool host_rewind_quote_file() {
-    std::uint16_t ax = 0x4200;
-    std::uint16_t bx = quote_file;
-    std::uint16_t cx = 0;
-    std::uint16_t dx = 0;
-    return !dos_call(ax, bx, cx, dx);
+    return dos_succeeds(0x4200, quote_file);
 }
 
 bool host_close_quote_file() {
-    std::uint16_t ax = 0x3E00;
-    std::uint16_t bx = quote_file;
-    std::uint16_t cx = 0;
-    std::uint16_t dx = 0;
-    return !dos_call(ax, bx, cx, dx);
+    return dos_succeeds(0x3E00, quote_file);
 }
 
 // A full disk takes fewer bytes than were given, without the carry flag.
@@ -107,28 +106,18 @@ void host_write_diagnostic(const char* text) {
 // DH holds the seconds and DL the hundredths.
 std::uint16_t host_time_of_day() {
     std::uint16_t ax = 0x2C00;
-    std::uint16_t bx = 0;
-    std::uint16_t cx = 0;
     std::uint16_t dx = 0;
-    dos_call(ax, bx, cx, dx);
+    dos_call(ax, 0, 0, dx);
     return dx;
 }
 
 std::uint16_t host_dos_major_version() {
-    std::uint16_t ax = 0x3000;
-    std::uint16_t bx = 0;
-    std::uint16_t cx = 0;
-    std::uint16_t dx = 0;
-    dos_call(ax, bx, cx, dx);
-    return ax & 0xFF;
+    return dos_answer(0x3000) & 0xFF;
 }
 
+// AL is 0 when the service declines.
 std::uint16_t host_dos_process_id_service() {
-    std::uint16_t ax = 0x8700;
-    std::uint16_t bx = 0;
-    std::uint16_t cx = 0;
-    std::uint16_t dx = 0;
-    dos_call(ax, bx, cx, dx);
+    std::uint16_t ax = dos_answer(0x8700);
     return (ax & 0xFF) != 0 ? ax : 0;
 }
 
