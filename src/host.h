@@ -16,6 +16,10 @@
 constexpr std::size_t host_read_size = HOST_READ_SIZE;
 constexpr std::size_t host_write_size = HOST_WRITE_SIZE;
 
+// Whether file names are upper case on this host, so that the upper-cased argument is the
+// name to open.
+bool host_names_are_upper_case();
+
 // Opens the quotes file for reading. Only a regular file counts: any other name, a
 // directory or a device among them, fails and leaves nothing open.
 bool host_open_quote_file(const char* name);

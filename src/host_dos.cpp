@@ -61,6 +61,10 @@ bool is_blank(char byte) {
 
 } // namespace
 
+bool host_names_are_upper_case() {
+    return true;
+}
+
 // Reading CON would wait for the keyboard and NUL never ends: a name that opens a device
 // is refused like a file that does not open. A directory does not open at all.
 bool host_open_quote_file(const char* name) {

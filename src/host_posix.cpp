@@ -31,6 +31,10 @@ bool write_all(int descriptor, const char* bytes, std::size_t count) {
 
 } // namespace
 
+bool host_names_are_upper_case() {
+    return false;
+}
+
 // O_NONBLOCK keeps the open itself from waiting on a FIFO or a terminal; such names are
 // then refused, since only a regular file is a quotes file.
 bool host_open_quote_file(const char* name) {

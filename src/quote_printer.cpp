@@ -40,10 +40,13 @@ void write_text(const char* text) {
 }
 
 // Only a to z change: the name's other bytes belong to no known code page.
+char upper_cased(char byte) {
+    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
+
 void write_upper_cased(const char* text) {
     for (; *text != '\0'; ++text) {
-        char byte = *text;
-        write_byte(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte);
+        write_byte(upper_cased(*text));
     }
 }
 
@@ -56,9 +59,16 @@ void write_line_buffer() {
     write_newline();
 }
 
+// Where names are upper case (DOS) the argument is upper-cased where it stands and opened
+// so; elsewhere it is opened as it stands, and only messages show it upper-cased.
 void take_file_name(int argument_count, char** arguments) {
     file_name_given = argument_count > 1;
     file_name = file_name_given ? arguments[1] : DEFAULT_QUOTES_FILE;
+    if (file_name_given && host_names_are_upper_case()) {
+        for (char* byte = arguments[1]; *byte != '\0'; ++byte) {
+            *byte = upper_cased(*byte);
+        }
+    }
 }
 
 void write_open_error() {

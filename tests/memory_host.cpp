@@ -17,6 +17,7 @@ std::size_t memory_read_error_at;
 bool memory_rewind_fails;
 bool memory_close_fails;
 std::size_t memory_output_limit;
+bool memory_names_are_upper_case;
 std::uint16_t memory_time_of_day;
 std::uint16_t memory_dos_major_version;
 std::uint16_t memory_dos_process_id;
@@ -40,6 +41,7 @@ void reset_memory_host() {
     memory_rewind_fails = false;
     memory_close_fails = false;
     memory_output_limit = never;
+    memory_names_are_upper_case = false;
     memory_time_of_day = 0;
     memory_dos_major_version = 0;
     memory_dos_process_id = 0;
@@ -55,6 +57,10 @@ void reset_memory_host() {
 }
 
 const char host_line_end[] = "\n";
+
+bool host_names_are_upper_case() {
+    return memory_names_are_upper_case;
+}
 
 bool host_open_quote_file(const char* name) {
     if (memory_file_name != name) {

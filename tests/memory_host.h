@@ -14,6 +14,7 @@ extern std::size_t memory_read_error_at;     // reading at this offset fails
 extern bool memory_rewind_fails;
 extern bool memory_close_fails;
 extern std::size_t memory_output_limit; // writes beyond this many bytes fail
+extern bool memory_names_are_upper_case;
 
 extern std::uint16_t memory_time_of_day;
 extern std::uint16_t memory_dos_major_version;

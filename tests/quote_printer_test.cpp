@@ -91,6 +91,19 @@ TEST(quote_printer, missing_file_gives_the_message_with_the_name_upper_cased) {
     EXPECT_EQ(memory_open_files, 0);
 }
 
+TEST(quote_printer, argument_is_opened_upper_cased_only_where_names_are_upper_case) {
+    for (bool upper_case : {false, true}) {
+        reset_memory_host();
+        memory_names_are_upper_case = upper_case;
+        memory_file = "A\n";
+        EXPECT_EQ(run_with({"vorsande", "quotes.kvt"}),
+                  upper_case ? exit_printed : exit_cannot_open)
+            << upper_case;
+        EXPECT_EQ(memory_output,
+                  upper_case ? "\nA\n" : "VORSANDE: Couldn't open \"QUOTES.KVT\" for input.\n\n");
+    }
+}
+
 TEST(quote_printer, without_an_argument_the_default_name_is_shown_as_it_stands) {
     reset_memory_host();
     memory_file_name = "another";
