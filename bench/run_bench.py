@@ -123,11 +123,15 @@ def compare(program_command, tool_command, rounds, environment=None):
     return statistics.median(program_times), statistics.median(tool_times)
 
 
-def peak_memory_kib(command, environment=None):
-    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, env=environment,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                            check=True)
-    return int(result.stderr.strip().splitlines()[-1])
+def peak_memory_kib(command, runs=9):
+    """The median peak, since the loader's mappings vary by 100 KiB and more between runs."""
+    peaks = []
+    for _ in range(runs):
+        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                check=True)
+        peaks.append(int(result.stderr.strip().splitlines()[-1]))
+    return statistics.median(peaks)
 
 
 def check_output(command, environment, expected_text):
@@ -177,8 +181,8 @@ def main():
     # Both unpinned: the faked clock's library would count against the program.
     small_memory = peak_memory_kib([program, small])
     large_memory = peak_memory_kib([program, large])
-    print("peak resident memory: %d KiB on the 100 KiB file, %d KiB on the 1 GiB file" %
-          (small_memory, large_memory))
+    print("peak resident memory (median of 9): %d KiB on the 100 KiB file, %d KiB on the "
+          "1 GiB file" % (small_memory, large_memory))
 
 
 if __name__ == "__main__":
