@@ -63,13 +63,15 @@ long_missing=$long_directory/missing.kvt
 table_case() {
     local name=$1 clock=$2 status=$3 stdout=$4
     shift 4
-    check "$name" "$status" "$stdout" '' faketime -f "$(clock_at ${clock})" "$program" "$@"
+    check "$name" "$status" "$stdout" '' faketime -f "$(clock_at "$clock")" "$program" "$@"
 }
 cd "$data"
 source "$here/end_to_end_cases.sh"
 
-check "symbolic link to a quotes file" 0 '\nA1\n' '' faketime -f "$(clock_at 02.00)" "$program" "$scratch/link.kvt"
-check "long name opened whole" 0 '\nC1\n' '' faketime -f "$(clock_at 30.45)" "$program" "$long_directory/quotes.kvt"
+check "symbolic link to a quotes file" 0 '\nA1\n' '' \
+    faketime -f "$(clock_at 02.00)" "$program" "$scratch/link.kvt"
+check "long name opened whole" 0 '\nC1\n' '' \
+    faketime -f "$(clock_at 30.45)" "$program" "$long_directory/quotes.kvt"
 check "long missing name shown whole" 1 "$(cannot_open "${long_missing^^}")" '' \
     "$program" "$long_missing"
 for refused in "$scratch/directory" "$scratch/link_to_directory" "$scratch/fifo" \

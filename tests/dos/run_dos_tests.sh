@@ -143,7 +143,8 @@ expected_output() {
 
 for ((n = 1; n <= case_count; n++)); do
     status=$(tr -d ' \r\n' <"$drive/E$n.TXT" 2>/dev/null)
-    if [ "$status" = "${case_statuses[n]}" ] && cmp -s <(expected_output "$n") "$drive/O$n.TXT"; then
+    if [ "$status" = "${case_statuses[n]}" ] &&
+        cmp -s <(expected_output "$n") "$drive/O$n.TXT"; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
