@@ -13,7 +13,7 @@ passed=0
 failed=0
 
 
-source "$here/clock_at.sh"
+source "$here/end_to_end_helpers.sh"
 
 # tally NAME COMMAND...: counts the case as passed when COMMAND succeeds.
 tally() {
@@ -43,10 +43,6 @@ check() {
         echo "  stdout: $(od -An -c "$scratch/out" | head -5)"
         echo "  stderr: $(cat "$scratch/err")"
     fi
-}
-
-cannot_open() {
-    printf 'VORSANDE: Couldn'"'"'t open \\"%s\\" for input.\\n\\n' "$1"
 }
 
 three=$data/three.kvt

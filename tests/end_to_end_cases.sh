@@ -16,5 +16,4 @@ table_case "lone carriage return" 03.00 0 '\nA\rB\n' mixed.kvt
 table_case "line cut at 255 characters" 04.00 0 "\\n$x255\\n$x45\\n" mixed.kvt
 table_case "zero byte ends the text" 00.00 0 '\nab\n' mixed.kvt
 table_case "Ctrl-Z ends the data" 01.00 0 '\nlast\n' mixed.kvt
-table_case "missing file, name upper-cased" 00.00 1 \
-    'VORSANDE: Couldn'"'"'t open "NOSUCH.KVT" for input.\n\n' nosuch.kvt
+table_case "missing file, name upper-cased" 00.00 1 "$(cannot_open NOSUCH.KVT)" nosuch.kvt

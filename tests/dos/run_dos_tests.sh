@@ -74,12 +74,9 @@ table_case() {
     fi
     add_run "$(ticks_for "$clock")" "$status" "$stdout" "$name" "$@"
 }
-source "$here/../clock_at.sh"
+source "$here/../end_to_end_helpers.sh"
 source "$here/../end_to_end_cases.sh"
 
-cannot_open() {
-    printf 'VORSANDE: Couldn'"'"'t open "%s" for input.\\n\\n' "$1"
-}
 long_name='c:\nosuchdr\another1\another2\another3\another4\another5\another6\another7\quotes.kvt'
 
 add_run 0 1 "$(cannot_open NUL)" "the NUL device" NUL
