@@ -78,9 +78,13 @@ def make_sparse_file(path, zero_bytes):
     return 3
 
 
-def chosen_by(seconds, hundredths, quote_total):
-    """The quote that the program chooses when the clock stands at these seconds."""
-    state = seconds * 256 + hundredths
+# 2026-01-01 00:00:00 UTC, in hundredths of a second since 1970.
+CLOCK_BASE = 1767225600 * 100
+
+
+def chosen_by(clock, quote_total):
+    """The quote that the program chooses when its clock reads this many hundredths."""
+    state = clock % (1 << 32) if quote_total > 32768 else clock % (1 << 16)
     remainder, reach = 0, 1
     while True:
         state = (state * 214013 + 2531011) % (1 << 32)
@@ -91,18 +95,22 @@ def chosen_by(seconds, hundredths, quote_total):
 
 
 def clock_choosing(quote_total, wanted):
-    """The faked clock whose choice lies nearest to the wanted quote."""
-    best = min(((s, h) for s in range(60) for h in range(100)),
-               key=lambda sh: abs(chosen_by(sh[0], sh[1], quote_total) - wanted))
-    return best, chosen_by(best[0], best[1], quote_total)
+    """The clock, within 65536 hundredths of CLOCK_BASE, whose choice lies nearest to the
+    wanted quote."""
+    best = min(range(CLOCK_BASE, CLOCK_BASE + 65536),
+               key=lambda clock: abs(chosen_by(clock, quote_total) - wanted))
+    return best, chosen_by(best, quote_total)
 
 
-def pinned_environment(seconds, hundredths):
+def pinned_environment(clock):
     environment = dict(os.environ)
     environment["LD_PRELOAD"] = FAKETIME_LIBRARY
+    environment["TZ"] = "UTC"
     # faketime reads the fraction as a binary number, which can fall just short of the
     # hundredths written; five thousandths more keeps it within them.
-    environment["FAKETIME"] = "2026-01-01 00:00:%02d.%02d5" % (seconds, hundredths)
+    seconds, hundredths = divmod(clock, 100)
+    environment["FAKETIME"] = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(seconds)) + \
+        ".%02d5" % hundredths
     return environment
 
 
@@ -162,10 +170,10 @@ def main():
     large_total = make_text_file(large, GIB, 2)
     make_sparse_file(sparse, 9 * GIB // 2)
 
-    (seconds, hundredths), middle = clock_choosing(large_total, (large_total + 1) // 2)
-    large_environment = pinned_environment(seconds, hundredths)
-    (seconds, hundredths), last = clock_choosing(3, 3)
-    sparse_environment = pinned_environment(seconds, hundredths)
+    clock, middle = clock_choosing(large_total, (large_total + 1) // 2)
+    large_environment = pinned_environment(clock)
+    clock, last = clock_choosing(3, 3)
+    sparse_environment = pinned_environment(clock)
     assert last == 3
     check_output([program, sparse], sparse_environment, b"\nLast quote.\n")
     print("1 GiB file: %d quotes, quote %d chosen" % (large_total, middle))

@@ -40,8 +40,11 @@ void host_write_diagnostic(const char* text);
 // The line end that standard output carries: the host's own text convention.
 extern const char host_line_end[];
 
-// The wall clock's seconds (0 to 59) times 256 plus its hundredths of a second (0 to 99).
-std::uint16_t host_time_of_day();
+// The clock reading that seeds the generator. DOS answers its time of day, the seconds
+// (0 to 59) times 256 plus the hundredths (0 to 99), which is all its clock service tells;
+// other hosts answer the whole hundredths of a second since 1970-01-01 00:00:00 UTC,
+// modulo 2^32, so that every 16-bit seed and every 32-bit state can come up.
+std::uint32_t host_clock();
 
 // The major version of DOS, or 0 on a host that is not DOS.
 std::uint16_t host_dos_major_version();

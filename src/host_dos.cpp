@@ -108,7 +108,7 @@ void host_write_diagnostic(const char* text) {
 }
 
 // DH holds the seconds and DL the hundredths.
-std::uint16_t host_time_of_day() {
+std::uint32_t host_clock() {
     std::uint16_t ax = 0x2C00;
     std::uint16_t dx = 0;
     dos_call(ax, 0, 0, dx);

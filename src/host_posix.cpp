@@ -81,12 +81,12 @@ void host_write_diagnostic(const char* text) {
 
 // Read through the C library, not a raw system call, so that a clock set from outside
 // (a faked time of day, say) pins the run's choice.
-std::uint16_t host_time_of_day() {
+std::uint32_t host_clock() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    auto seconds = static_cast<std::uint16_t>(now.tv_sec % 60);
-    auto hundredths = static_cast<std::uint16_t>(now.tv_nsec / 10000000);
-    return static_cast<std::uint16_t>(seconds * 256 + hundredths);
+    auto hundredths = static_cast<std::uint64_t>(now.tv_sec) * 100 +
+                      static_cast<std::uint64_t>(now.tv_nsec / 10000000);
+    return static_cast<std::uint32_t>(hundredths);
 }
 
 std::uint16_t host_dos_major_version() {

@@ -12,13 +12,24 @@ constexpr int draw_bits = 15;
 constexpr int quote_number_bits = 64;
 
 // DOS 4 has a process-identifier service that may decline; every other host, and DOS 4
-// when it declines, stands in the time of day.
+// when it declines, stands in the clock: the time of day on DOS, the hundredths of a second
+// since 1970 elsewhere, cut to 16 bits.
 std::uint16_t ask_process_id() {
     std::uint16_t identifier = 0;
     if (host_dos_major_version() == 4) {
         identifier = host_dos_process_id_service();
     }
-    return identifier != 0 ? identifier : host_time_of_day();
+    return identifier != 0 ? identifier : static_cast<std::uint16_t>(host_clock());
+}
+
+// A 16-bit seed leads to at most 65536 different quotes. Past one draw's reach, a host with
+// a calendar clock seeds the whole state from it instead, so that every quote of up to 2^30
+// can come up; DOS knows only the 16-bit time of day.
+std::uint32_t seed_for(quote_number quote_total) {
+    if (quote_total > one_draw_reach && host_dos_major_version() == 0) {
+        return host_clock();
+    }
+    return process_id();
 }
 
 // Appends a draw's 15 bits to a number kept modulo quote_total, one bit at a time, so that
@@ -50,7 +61,7 @@ std::uint16_t process_id() {
     return remembered_process_id;
 }
 
-void seed_random(std::uint16_t seed) {
+void seed_random(std::uint32_t seed) {
     random_state = seed;
 }
 
@@ -62,7 +73,7 @@ std::uint16_t next_random() {
 // Up to 32768 quotes, one draw r chooses r mod quote_total + 1. More quotes take as many
 // draws as cover them, the first drawn as the most significant.
 quote_number choose_quote(quote_number quote_total) {
-    seed_random(process_id());
+    seed_random(seed_for(quote_total));
     quote_number remainder = 0;
     quote_number reach = 1;
     do {

@@ -8,11 +8,14 @@
 using quote_number = std::uint64_t;
 
 constexpr std::uint16_t largest_draw = 0x7FFF;
+// The most quotes that one draw covers.
+constexpr quote_number one_draw_reach = quote_number{largest_draw} + 1;
 
 extern std::uint32_t random_state;
 extern std::uint16_t remembered_process_id;
 
 std::uint16_t process_id();
-void seed_random(std::uint16_t seed);
+// A 16-bit seed is zero-extended; a 32-bit one is the generator's whole state.
+void seed_random(std::uint32_t seed);
 std::uint16_t next_random();
 quote_number choose_quote(quote_number quote_total);

@@ -1,11 +1,15 @@
 # end_to_end_helpers.sh: what the end-to-end tests of every build share.
 
-# clock_at SS.HH prints a time for faketime -f at which the clock stands at SS seconds and
-# HH hundredths, which pins the program's choice. faketime reads the fraction as a binary
-# number that can fall just short of the hundredths written; five thousandths more keeps it
-# within them.
+# clock_at SS.HH prints a time for faketime -f (in UTC) at which every build chooses what
+# DOS chooses at SS seconds and HH hundredths past a minute. DOS seeds with SS * 256 + HH;
+# other systems with the hundredths of a second since 1970, which here are that same number.
+# faketime reads the fraction as a binary number that can fall just short of the hundredths
+# written; five thousandths more keeps it within them.
 clock_at() {
-    echo "2026-01-01 00:00:${1}5"
+    local seconds=${1%.*} hundredths=${1#*.}
+    local total=$((10#$seconds * 256 + 10#$hundredths))
+    printf '1970-01-01 00:%02d:%02d.%02d5\n' $((total / 6000)) $((total / 100 % 60)) \
+        $((total % 100))
 }
 
 # cannot_open NAME prints, as a printf format, the message for a file that does not open.

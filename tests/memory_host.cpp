@@ -18,10 +18,10 @@ bool memory_rewind_fails;
 bool memory_close_fails;
 std::size_t memory_output_limit;
 bool memory_names_are_upper_case;
-std::uint16_t memory_time_of_day;
+std::uint32_t memory_clock;
 std::uint16_t memory_dos_major_version;
 std::uint16_t memory_dos_process_id;
-int memory_time_of_day_calls;
+int memory_clock_calls;
 std::string memory_output;
 std::string memory_diagnostics;
 int memory_open_files;
@@ -42,10 +42,10 @@ void reset_memory_host() {
     memory_close_fails = false;
     memory_output_limit = never;
     memory_names_are_upper_case = false;
-    memory_time_of_day = 0;
+    memory_clock = 0;
     memory_dos_major_version = 0;
     memory_dos_process_id = 0;
-    memory_time_of_day_calls = 0;
+    memory_clock_calls = 0;
     memory_output.clear();
     memory_diagnostics.clear();
     memory_open_files = 0;
@@ -115,9 +115,9 @@ void host_write_diagnostic(const char* text) {
     memory_diagnostics += host_line_end;
 }
 
-std::uint16_t host_time_of_day() {
-    ++memory_time_of_day_calls;
-    return memory_time_of_day;
+std::uint32_t host_clock() {
+    ++memory_clock_calls;
+    return memory_clock;
 }
 
 std::uint16_t host_dos_major_version() {

@@ -16,10 +16,10 @@ extern bool memory_close_fails;
 extern std::size_t memory_output_limit; // writes beyond this many bytes fail
 extern bool memory_names_are_upper_case;
 
-extern std::uint16_t memory_time_of_day;
+extern std::uint32_t memory_clock;
 extern std::uint16_t memory_dos_major_version;
 extern std::uint16_t memory_dos_process_id;
-extern int memory_time_of_day_calls;
+extern int memory_clock_calls;
 
 // What the run left behind.
 extern std::string memory_output;

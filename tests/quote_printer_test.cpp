@@ -10,9 +10,9 @@
 
 namespace {
 
-// A time of day whose first draw chooses quote `wanted` of `quote_total`, found with the
+// A clock reading whose first draw chooses quote `wanted` of `quote_total`, found with the
 // generator's published constants rather than the program's own code.
-std::uint16_t time_choosing(quote_number wanted, quote_number quote_total) {
+std::uint16_t clock_choosing(quote_number wanted, quote_number quote_total) {
     for (std::uint32_t seed = 0; seed <= 0xFFFF; ++seed) {
         std::uint32_t state = seed * 214013U + 2531011U;
         if (((state >> 16) & 0x7FFF) % quote_total + 1 == wanted) {
@@ -35,7 +35,7 @@ int run_with(std::vector<std::string> arguments) {
 int run_on(const std::string& bytes, quote_number wanted, quote_number quote_total) {
     reset_memory_host();
     memory_file = bytes;
-    memory_time_of_day = time_choosing(wanted, quote_total);
+    memory_clock = clock_choosing(wanted, quote_total);
     return run_with({"vorsande", "QUOTES.KVT"});
 }
 
@@ -130,7 +130,7 @@ TEST(quote_printer, further_arguments_change_nothing) {
     std::string alone = memory_output;
     reset_memory_host();
     memory_file = three_quotes;
-    memory_time_of_day = time_choosing(2, 3);
+    memory_clock = clock_choosing(2, 3);
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT", "other", "third"}), exit_printed);
     EXPECT_EQ(memory_output, alone);
 }
@@ -153,7 +153,7 @@ TEST(quote_printer, failures_after_opening_give_status_255) {
          }) {
         reset_memory_host();
         memory_file = three_quotes;
-        memory_time_of_day = time_choosing(1, 3);
+        memory_clock = clock_choosing(1, 3);
         memory_read_error_at = each.read_error_at;
         memory_close_fails = each.close_fails;
         memory_output_limit = each.output_limit;
@@ -179,21 +179,21 @@ TEST(quote_printer, file_shortened_between_the_passes_prints_an_empty_quote) {
     reset_memory_host();
     memory_file = three_quotes;
     memory_file_after_rewind = "A1\r\n";
-    memory_time_of_day = time_choosing(3, 3);
+    memory_clock = clock_choosing(3, 3);
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
     EXPECT_EQ(memory_output, "\n\n");
 }
 
-// With more quotes than one draw covers, every quote can be chosen; the numbers show
-// which one was.
+// With more quotes than one draw covers, the whole clock reading seeds two draws; the
+// numbers show which quote was chosen.
 TEST(quote_printer, counts_beyond_sixteen_bits) {
     reset_memory_host();
     constexpr quote_number quote_total = 70000;
     for (quote_number number = 1; number <= quote_total; ++number) {
         memory_file += std::to_string(number) + (number < quote_total ? "\n~\n" : "\n");
     }
-    memory_time_of_day = 7725;
-    seed_random(7725);
+    memory_clock = 0x9ABCDEF0;
+    seed_random(0x9ABCDEF0);
     quote_number first = next_random();
     quote_number wanted = (first * 32768 + next_random()) % quote_total + 1;
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);

@@ -27,90 +27,166 @@ TEST(random_choice, draws_stay_within_fifteen_bits) {
     }
 }
 
-quote_number choice_at(std::uint16_t time_of_day, quote_number quote_total) {
+// A run on a host that is not DOS, or on the DOS version given, with the clock at `clock`.
+quote_number choice_at(std::uint32_t clock, quote_number quote_total,
+                       std::uint16_t dos_version = 0) {
     reset_memory_host();
-    memory_time_of_day = time_of_day;
+    memory_clock = clock;
+    memory_dos_major_version = dos_version;
     return choose_quote(quote_total);
 }
 
 TEST(random_choice, choice_is_the_draw_modulo_the_count_plus_one) {
     struct choice_case {
-        std::uint16_t time_of_day;
+        std::uint32_t clock;
         quote_number quote_total;
         quote_number expected;
     };
-    for (auto [time_of_day, quote_total, expected] : std::vector<choice_case>{
-             {1, 3, 3},            // draw 41
-             {7725, 3, 3},         // 30 s and 45 hundredths: draw 25265
-             {7725, 10, 6},        //
-             {7725, 1, 1},         //
-             {0, 100, 39},         // 0 s and 0 hundredths: draw 38
-             {7725, 32768, 25266}, // the most quotes that one draw covers
+    for (auto [clock, quote_total, expected] : std::vector<choice_case>{
+             {1, 3, 3},               // draw 41
+             {7725, 3, 3},            // draw 25265
+             {7725, 10, 6},           //
+             {7725, 1, 1},            //
+             {0, 100, 39},            // draw 38
+             {0x51E2D, 10, 6},        // only the low 16 bits, 7725, seed one draw
+             {7725, 32768, 25266},    // the most quotes that one draw covers
+             {0x51E2D, 32768, 25266}, //
          }) {
-        EXPECT_EQ(choice_at(time_of_day, quote_total), expected)
-            << time_of_day << " " << quote_total;
+        EXPECT_EQ(choice_at(clock, quote_total), expected) << clock << " " << quote_total;
     }
 }
 
 TEST(random_choice, one_quote_is_always_chosen) {
-    for (std::uint32_t time_of_day = 0; time_of_day <= 0xFFFF; time_of_day += 97) {
-        ASSERT_EQ(choice_at(static_cast<std::uint16_t>(time_of_day), 1), 1U);
+    for (std::uint32_t clock = 0; clock <= 0xFFFF; clock += 97) {
+        ASSERT_EQ(choice_at(clock * 40503U, 1), 1U);
     }
 }
 
-// Past 32768 quotes the draws are combined, the first as the most significant.
-TEST(random_choice, larger_counts_combine_draws) {
-    seed_random(7725);
+quote_number two_draws_from(std::uint32_t seed) {
+    seed_random(seed);
     quote_number first = next_random();
-    quote_number second = next_random();
+    return first * 32768 + next_random();
+}
+
+// Past one draw's reach the whole clock reading is the state, and the draws are combined,
+// the first as the most significant.
+TEST(random_choice, larger_counts_combine_draws_from_the_whole_clock) {
+    constexpr std::uint32_t clock = 0x9ABCDEF0;
+    quote_number two_draws = two_draws_from(clock);
     quote_number third = next_random();
-    quote_number two_draws = first * 32768 + second;
     quote_number three_draws = two_draws * 32768 + third;
-    EXPECT_EQ(choice_at(7725, 32769), two_draws % 32769 + 1);
-    EXPECT_EQ(choice_at(7725, 1000003), two_draws % 1000003 + 1);
-    EXPECT_EQ(choice_at(7725, quote_number{1} << 30), two_draws + 1);
-    EXPECT_EQ(choice_at(7725, (quote_number{1} << 30) + 1), three_draws % ((1ULL << 30) + 1) + 1);
+    EXPECT_EQ(choice_at(clock, 32769), two_draws % 32769 + 1);
+    EXPECT_EQ(choice_at(clock, 1000003), two_draws % 1000003 + 1);
+    EXPECT_EQ(choice_at(clock, quote_number{1} << 30), two_draws + 1);
+    EXPECT_EQ(choice_at(clock, (quote_number{1} << 30) + 1), three_draws % ((1ULL << 30) + 1) + 1);
+}
+
+// DOS has only its 16-bit process identifier, whatever the count.
+TEST(random_choice, dos_seeds_every_count_with_the_process_id) {
+    EXPECT_EQ(choice_at(7725, 40000, 5), two_draws_from(7725) % 40000 + 1);
+    reset_memory_host();
+    memory_clock = 7725;
+    memory_dos_major_version = 4;
+    memory_dos_process_id = 1234;
+    EXPECT_EQ(choose_quote(40000), two_draws_from(1234) % 40000 + 1);
 }
 
 TEST(random_choice, every_count_up_to_the_widest_gives_a_quote_within_it) {
     for (quote_number quote_total : {quote_number{2}, quote_number{32767}, quote_number{1} << 45,
                                      ~quote_number{0} - 1, ~quote_number{0}}) {
-        for (std::uint16_t time_of_day : {0, 1, 7725, 0x3B63}) {
-            quote_number chosen = choice_at(time_of_day, quote_total);
+        for (std::uint32_t clock : {0U, 1U, 7725U, 0x3B63U, 0xFFFFFFFFU}) {
+            quote_number chosen = choice_at(clock, quote_total);
             EXPECT_GE(chosen, 1U);
             EXPECT_LE(chosen, quote_total);
         }
     }
 }
 
-TEST(random_choice, process_id_is_the_time_of_day_except_on_dos_4) {
+// How many different quotes the given clock readings can choose.
+std::size_t quotes_reached(quote_number quote_total, const std::vector<std::uint32_t>& clocks,
+                           std::uint16_t dos_version = 0) {
+    std::vector<bool> reached(quote_total + 1);
+    std::size_t count = 0;
+    for (std::uint32_t clock : clocks) {
+        quote_number chosen = choice_at(clock, quote_total, dos_version);
+        count += reached[chosen] ? 0 : 1;
+        reached[chosen] = true;
+    }
+    return count;
+}
+
+std::vector<std::uint32_t> every_sixteen_bit_clock() {
+    std::vector<std::uint32_t> clocks;
+    for (std::uint32_t clock = 0; clock <= 0xFFFF; ++clock) {
+        clocks.push_back(0x20000000 + clock);
+    }
+    return clocks;
+}
+
+TEST(random_choice, every_quote_can_come_up_over_the_sixteen_bit_seeds) {
+    std::vector<std::uint32_t> clocks = every_sixteen_bit_clock();
+    for (quote_number quote_total : {3, 30, 209, 1000, 2000, 32768}) {
+        EXPECT_EQ(quotes_reached(quote_total, clocks), quote_total) << quote_total;
+    }
+}
+
+// A sample of 32-bit clock readings, spread over the whole range.
+TEST(random_choice, every_quote_of_a_large_file_can_come_up_over_the_whole_clock) {
+    constexpr quote_number quote_total = 100000;
+    std::vector<std::uint32_t> clocks;
+    for (std::uint32_t step = 0; step < 3000000; ++step) {
+        clocks.push_back(step * 2654435761U);
+    }
+    EXPECT_EQ(quotes_reached(quote_total, clocks), quote_total);
+}
+
+// DOS's time of day takes only 6000 of the 65536 seeds: some quotes of many files never
+// come up there.
+TEST(random_choice, dos_time_of_day_reaches_fewer_quotes) {
+    std::vector<std::uint32_t> times_of_day;
+    for (std::uint32_t seconds = 0; seconds < 60; ++seconds) {
+        for (std::uint32_t hundredths = 0; hundredths < 100; ++hundredths) {
+            times_of_day.push_back(seconds * 256 + hundredths);
+        }
+    }
+    EXPECT_LT(quotes_reached(209, times_of_day, 5), 209U);
+    EXPECT_LT(quotes_reached(10000, times_of_day, 5), 6000U);
+}
+
+TEST(random_choice, process_id_is_the_clock_except_on_dos_4) {
     struct id_case {
+        std::uint32_t clock;
         std::uint16_t dos_version;
         std::uint16_t service_answer;
         std::uint16_t expected;
     };
-    for (auto [dos_version, service_answer, expected] : std::vector<id_case>{
-             {0, 0, 7725},    // not DOS
-             {3, 1234, 7725}, // the service is asked on DOS 4 only
-             {4, 1234, 1234},
-             {4, 0, 7725}, // the service declined
-             {5, 1234, 7725},
+    for (auto [clock, dos_version, service_answer, expected] : std::vector<id_case>{
+             {0x51E2D, 0, 0, 7725}, // not DOS: the clock's low 16 bits
+             {7725, 3, 1234, 7725}, // the service is asked on DOS 4 only
+             {7725, 4, 1234, 1234},
+             {7725, 4, 0, 7725}, // the service declined
+             {7725, 5, 1234, 7725},
          }) {
         reset_memory_host();
-        memory_time_of_day = 7725;
+        memory_clock = clock;
         memory_dos_major_version = dos_version;
         memory_dos_process_id = service_answer;
         EXPECT_EQ(process_id(), expected) << dos_version << " " << service_answer;
     }
 }
 
-TEST(random_choice, process_id_is_remembered_for_the_run) {
+TEST(random_choice, clock_is_read_once_per_run) {
+    for (quote_number quote_total : {3, 40000}) {
+        reset_memory_host();
+        memory_clock = 7725;
+        choose_quote(quote_total);
+        EXPECT_EQ(memory_clock_calls, 1) << quote_total;
+    }
     reset_memory_host();
-    memory_time_of_day = 7725;
+    memory_clock = 7725;
     EXPECT_EQ(process_id(), 7725);
-    memory_time_of_day = 1;
+    memory_clock = 1;
     EXPECT_EQ(process_id(), 7725);
-    EXPECT_EQ(memory_time_of_day_calls, 1);
 }
 
 } // namespace

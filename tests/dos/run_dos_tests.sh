@@ -4,6 +4,7 @@
 # build prints on the same file at the same time of day.
 # Usage: run_dos_tests.sh LINUX_PROGRAM DOS_BUILD_DIRECTORY DATA_DIRECTORY
 set -u
+export TZ=UTC
 
 here=$(cd "$(dirname "$0")" && pwd)
 linux_program=$(realpath "$1")

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto seed = static_cast<std::uint16_t>(data[0] | data[1] << 8);
     reset_memory_host();
-    memory_time_of_day = seed;
+    memory_clock = seed;
     memory_read_size = data[2];
     memory_file.assign(reinterpret_cast<const char*>(data) + 3, size - 3);
 
