@@ -5,6 +5,7 @@ set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(VORSANDE_DOS ON)
+set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/dos-com-flags.cmake)
 
 # 32-bit code with operand-size prefixes runs in real mode on a 386 or later; without
 # -march=i386 gcc would use cmov, which a 386 lacks.
