@@ -158,7 +158,8 @@ std::uint16_t host_dos_process_id_service() {
 }
 
 // The program starts here, without the C runtime's start-up code: the command line is split
-// by the system's own rules, and nothing expands wildcards in it.
+// by the system's own rules, and nothing expands wildcards in it. No constructor of a
+// program-wide variable runs, as on DOS: each must be constant-initialized.
 extern "C" [[noreturn]] void windows_start() {
     int count = 0;
     wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
