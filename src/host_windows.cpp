@@ -12,10 +12,10 @@ namespace {
 
 HANDLE quote_file = INVALID_HANDLE_VALUE;
 
-// A command line holds at most 32767 UTF-16 units, and each takes at most 3 bytes in any code
-// page the program writes in.
+// A command line holds at most 32767 UTF-16 units, and each takes at most 4 bytes in any code
+// page (GB 18030 is the widest).
 constexpr std::size_t longest_command_line = 32767;
-char argument[longest_command_line * 3 + 1];
+char argument[longest_command_line * 4 + 1];
 const wchar_t* wide_argument = nullptr;
 wchar_t wide_name[longest_command_line + 1];
 
