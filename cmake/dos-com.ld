@@ -18,5 +18,6 @@ SECTIONS
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.interp) }
 }
 
-ASSERT(image_end - 0x100 <= 0x4000, "VORSANDE.COM has grown past 16 KiB")
+/* The budget: CI holds VORSANDE.COM to 2,400 bytes; this is the hard stop a little above. */
+ASSERT(image_end - 0x100 <= 2560, "VORSANDE.COM has grown past 2,560 bytes")
 ASSERT(bss_end + stack_size <= 0xFFFE, "the segment leaves no room for the stack")

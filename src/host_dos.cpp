@@ -164,7 +164,8 @@ extern "C" int dos_main() {
 
 // DOS starts a .COM at its first byte with every segment register on the program's one
 // segment. It neither clears .bss nor the upper half of ESP, which the 32-bit addressing
-// of this code relies on; the exit status goes back in AL.
+// of this code relies on; the exit status goes back in AL. dos_main takes no arguments, so
+// the call is the same under the build's register calling convention (-mregparm=3).
 asm(".section .dos_start, \"ax\"\n"
     ".globl dos_start\n"
     "dos_start:\n"

@@ -9,7 +9,7 @@ std::uint16_t remembered_process_id = 0;
 namespace {
 
 constexpr int draw_bits = 15;
-constexpr int quote_number_bits = 64;
+constexpr int quote_number_bits = sizeof(quote_number) * 8;
 
 // DOS 4 has a process-identifier service that may decline; every other host, and DOS 4
 // when it declines, stands in the clock: the time of day on DOS, the hundredths of a second

@@ -1,0 +1,33 @@
+# windows-program.cmake: the target of the Windows build, vorsande.exe, and its ZIP package.
+add_executable(vorsande ${core_sources} src/host_windows.cpp)
+target_compile_definitions(vorsande PRIVATE DEFAULT_QUOTES_FILE="C:\\\\QUOTES.KVT"
+                                            QUOTE_PRINTER_WITHOUT_MAIN UNICODE _UNICODE)
+target_compile_options(vorsande PRIVATE -fno-exceptions -fno-rtti)
+# The program starts at windows_start, without the C runtime's start-up code, and is linked
+# statically: it needs no DLL but the system's own (kernel32, shell32 for the command line,
+# msvcrt for the memory functions).
+target_link_options(vorsande PRIVATE -static -nostartfiles -Wl,-e,windows_start -s)
+target_link_libraries(vorsande PRIVATE shell32)
+
+# The package: the program, the bundled quotes file under the default name, and the README
+# and the licence as text files with Windows line ends.
+function(add_windows_text_file source target)
+    file(READ ${source} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target} "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${target} DESTINATION .)
+endfunction()
+
+install(TARGETS vorsande RUNTIME DESTINATION .)
+install(FILES quotes/quotes.kvt DESTINATION . RENAME QUOTES.KVT)
+add_windows_text_file(${PROJECT_SOURCE_DIR}/README.md README.TXT)
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+    add_windows_text_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.TXT)
+endif()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME vorsande)
+set(CPACK_PACKAGE_FILE_NAME vorsande-${PROJECT_VERSION}-windows-x64)
+include(CPack)

@@ -1,0 +1,179 @@
+// host_windows.cpp: the host layer for Windows, through the Win32 API, and the program's start.
+#include "host.h"
+#include "quote_printer.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+const char host_line_end[] = "\r\n";
+
+namespace {
+
+HANDLE quote_file = INVALID_HANDLE_VALUE;
+
+// A command line holds at most 32767 UTF-16 units, and each takes at most 4 bytes in any code
+// page (GB 18030 is the widest).
+constexpr std::size_t longest_command_line = 32767;
+char argument[longest_command_line * 4 + 1];
+const wchar_t* wide_argument = nullptr;
+wchar_t wide_name[longest_command_line + 1];
+
+// Hundreds of nanoseconds from 1601-01-01, where the system's clock counts from, to
+// 1970-01-01.
+constexpr std::uint64_t unix_epoch_in_file_time = 116444736000000000;
+constexpr std::uint64_t file_time_per_hundredth = 100000;
+
+bool write_all(HANDLE handle, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        DWORD chunk = count < 0x40000000 ? static_cast<DWORD>(count) : 0x40000000;
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+std::size_t length_of(const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
+
+// The code page in which the console shows the bytes of standard output; without a console,
+// the OEM code page that DOS quotes files and DOS programs are written in.
+UINT output_code_page() {
+    UINT code_page = GetConsoleOutputCP();
+    return code_page != 0 ? code_page : GetOEMCP();
+}
+
+// The argument as the core sees it and the messages show it: in the output's code page, a
+// character that it cannot hold written as its default character ("?"), never as a look-alike.
+bool take_argument(const wchar_t* wide) {
+    UINT code_page = output_code_page();
+    DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    int size = static_cast<int>(sizeof argument);
+    if (WideCharToMultiByte(code_page, flags, wide, -1, argument, size, nullptr, nullptr) == 0 &&
+        WideCharToMultiByte(code_page, 0, wide, -1, argument, size, nullptr, nullptr) == 0) {
+        return false;
+    }
+    wide_argument = wide;
+    return true;
+}
+
+// The argument is opened by the wide name that was typed, which may hold letters that no code
+// page of the console holds; the default name is plain ASCII.
+const wchar_t* wide_name_of(const char* name) {
+    if (name == argument) {
+        return wide_argument;
+    }
+    int size = static_cast<int>(sizeof wide_name / sizeof wide_name[0]);
+    return MultiByteToWideChar(CP_ACP, 0, name, -1, wide_name, size) != 0 ? wide_name : nullptr;
+}
+
+// Only a file on a disk is a quotes file: a device (NUL, CON, COM1) or a pipe opens as a
+// character or pipe handle, and a directory does not open without backup semantics.
+bool is_regular_file(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileType(handle) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handle, &information) != 0 &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::uint64_t hundredths_since_1970() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    std::uint64_t file_time = (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+    return (file_time - unix_epoch_in_file_time) / file_time_per_hundredth;
+}
+
+} // namespace
+
+bool host_names_are_upper_case() {
+    return false;
+}
+
+bool host_open_quote_file(const char* name) {
+    const wchar_t* wide = wide_name_of(name);
+    if (wide == nullptr) {
+        return false;
+    }
+    quote_file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (quote_file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    if (!is_regular_file(quote_file)) {
+        host_close_quote_file();
+        return false;
+    }
+    return true;
+}
+
+std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
+    DWORD got = 0;
+    if (!ReadFile(quote_file, into, static_cast<DWORD>(count), &got, nullptr)) {
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+bool host_rewind_quote_file() {
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(quote_file, start, nullptr, FILE_BEGIN) != 0;
+}
+
+bool host_close_quote_file() {
+    bool closed = CloseHandle(quote_file) != 0;
+    quote_file = INVALID_HANDLE_VALUE;
+    return closed;
+}
+
+// The bytes go out as they are: a console shows them in its output code page.
+bool host_write_output(const char* bytes, std::size_t count) {
+    return write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes, count);
+}
+
+void host_write_diagnostic(const char* text) {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    write_all(error, text, length_of(text));
+    write_all(error, host_line_end, sizeof host_line_end - 1);
+}
+
+std::uint32_t host_clock() {
+    return static_cast<std::uint32_t>(hundredths_since_1970());
+}
+
+std::uint16_t host_dos_major_version() {
+    return 0;
+}
+
+std::uint16_t host_dos_process_id_service() {
+    return 0;
+}
+
+// The program starts here, without the C runtime's start-up code: the command line is split
+// by the system's own rules, and nothing expands wildcards in it. No constructor of a
+// program-wide variable runs, as on DOS: each must be constant-initialized.
+extern "C" [[noreturn]] void windows_start() {
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (words == nullptr || (count > 1 && !take_argument(words[1]))) {
+        host_write_diagnostic("vorsande: cannot read the command line");
+        ExitProcess(exit_failed);
+    }
+    char program_name[] = "VORSANDE";
+    char* arguments[] = {program_name, count > 1 ? argument : nullptr, nullptr};
+    ExitProcess(static_cast<UINT>(run_quote_printer(count > 1 ? 2 : 1, arguments)));
+}
+
+// The seconds (0 to 59) times 256 plus the hundredths of the same reading.
+std::uint16_t host_time_of_day() {
+    std::uint64_t hundredths = hundredths_since_1970();
+    return static_cast<std::uint16_t>(hundredths / 100 % 60 * 256 + hundredths % 100);
+}
