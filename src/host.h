@@ -46,12 +46,6 @@ extern const char host_line_end[];
 // modulo 2^32, so that every 16-bit seed and every 32-bit state can come up.
 std::uint32_t host_clock();
 
-// The clock reading that seeds the generator, read once per run. DOS answers its time of
-// day, seconds (0 to 59) × 256 + hundredths (0 to 99), all that its clock service tells;
-// other hosts answer the whole hundredths of a second since 1970-01-01 00:00:00 UTC,
-// modulo 2^32.
-std::uint32_t host_clock();
-
 // The major version of DOS, or 0 on a host that is not DOS.
 std::uint16_t host_dos_major_version();
 

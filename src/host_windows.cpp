@@ -171,9 +171,3 @@ extern "C" [[noreturn]] void windows_start() {
     char* arguments[] = {program_name, count > 1 ? argument : nullptr, nullptr};
     ExitProcess(static_cast<UINT>(run_quote_printer(count > 1 ? 2 : 1, arguments)));
 }
-
-// The seconds (0 to 59) times 256 plus the hundredths of the same reading.
-std::uint16_t host_time_of_day() {
-    std::uint64_t hundredths = hundredths_since_1970();
-    return static_cast<std::uint16_t>(hundredths / 100 % 60 * 256 + hundredths % 100);
-}
