@@ -21,16 +21,19 @@ build=build-cross/$1
 cmake -S . -B "$build" --toolchain cmake/cross-linux.cmake -DVORSANDE_CROSS_TRIPLET="$triplet" \
     -DVORSANDE_GTEST_SOURCE_DIR=/usr/src/googletest -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$build" -j "$jobs"
-# The end-to-end scripts pin the clock by preloading faketime, which qemu-user cannot load
-# into a program of another architecture: the unit tests carry the checks there.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^end_to_end$'
 
-# One plain run: the time is not pinned, so any of the three quotes will do.
-printed=$(qemu-"${triplet%%-*}" -L "/usr/$triplet" "$build/vorsande" tests/data/three.kvt
+# One plain run, shown before the tests run and checked after them: the time is not pinned,
+# so any of the three quotes will do.
+printed=$(qemu-"${triplet%%-*}" -L "/usr/$triplet" "$build/vorsande" tests/data/three.kvt &&
     printf x)
 printed=${printed%x}
 printf '%s printed:\n' "$1"
 printf '%s' "$printed" | od -An -c
+
+# The end-to-end scripts pin the clock by preloading faketime, which qemu-user cannot load
+# into a program of another architecture: the unit tests carry the checks there.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^end_to_end$'
+
 case "$printed" in
 $'\nA1\n' | $'\nB1\nB2\n' | $'\nC1\n') ;;
 *)
