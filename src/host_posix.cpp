@@ -48,7 +48,9 @@ bool host_open_quote_file(const char* name) {
         quote_file = -1;
         return false;
     }
+#ifdef POSIX_FADV_SEQUENTIAL // not every POSIX system has the advice
     posix_fadvise(quote_file, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
     return true;
 }
 

@@ -46,6 +46,7 @@ const std::vector<line_case> line_cases = {
     {"CR LF and LF alike", "A\r\nB\nC\r\n", {"A", "B", "C"}},
     {"lone CR stays in the line", "C\rD\n\rE\r", {"C\rD", "\rE\r"}},
     {"only the CR before LF is dropped", "A\r\r\n", {"A\r"}},
+    {"0x0B before a line feed stays in the line", "A\v\nB\v\n", {"A\v", "B\v"}},
     {"Ctrl-Z ends the data mid-line",
      "A\nB\x1A"
      "C\nD",
