@@ -97,6 +97,22 @@ fi
 
 check "output that cannot be written" 255 '' 'vorsande: error writing standard output\n' \
     sh -c '"$0" "$1" >/dev/full' "$program" "$three"
+# A reader that stops early ends the run by SIGPIPE, without a message, as it ends cat;
+# where this shell was started with SIGPIPE ignored, both report the failed write instead.
+seq -f 'line %g of one long quote' 100000 >"$scratch/long_quote.kvt"
+first_byte_of() {
+    "$@" | head -c 1 >/dev/null
+    exit "${PIPESTATUS[0]}"
+}
+export -f first_byte_of
+bash -c 'first_byte_of cat "$0"' "$scratch/long_quote.kvt" 2>/dev/null
+if [ $? -eq 141 ]; then
+    check "reader gone: SIGPIPE" 141 '' '' \
+        bash -c 'first_byte_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
+else
+    check "reader gone, SIGPIPE ignored" 255 '' 'vorsande: error writing standard output\n' \
+        bash -c 'first_byte_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
+fi
 check "message that cannot be written" 1 '' 'vorsande: error writing standard output\n' \
     sh -c '"$0" "$1" >/dev/full' "$program" "$data/no such.kvt"
 check "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' \
