@@ -71,6 +71,12 @@ class QuotesFile:
         return b"\r\n" + self.quotes[chosen - 1]
 
 
+def short_name(path):
+    """A program's name in the table: its file and the directory it is in."""
+    absolute = os.path.abspath(path)
+    return os.path.join(os.path.basename(os.path.dirname(absolute)), os.path.basename(absolute))
+
+
 def session_config(drive, cycles):
     return """[dosbox]
 memsize=16
@@ -129,8 +135,13 @@ def run_session(cycles, programs, files, rounds, work):
     for round_number, index, file_index, output in runs:
         name, _ = programs[index]
         quotes = files[file_index]
-        with open(os.path.join(drive, output), "rb") as file:
-            printed = file.read()
+        try:
+            with open(os.path.join(drive, output), "rb") as file:
+                printed = file.read()
+        except FileNotFoundError:
+            with open(os.path.join(work, "dosbox%d.log" % cycles)) as log:
+                sys.exit("%s on %s at %d cycles did not run; DOSBox said:\n%s" %
+                         (name, quotes.label, cycles, log.read()[-2000:]))
         body, _, report = printed[:-2].rpartition(b"\r\n")
         fields = report.decode("ascii", "replace").split()
         if len(fields) != 3 or fields[2] != "0":
@@ -176,7 +187,7 @@ def main():
     build = os.path.abspath(arguments.dos_build)
     programs = [("floor", os.path.join(build, "FLOOR.COM")),
                 ("VORSANDE.COM", os.path.join(build, "VORSANDE.COM"))]
-    programs += [(other, os.path.abspath(other)) for other in arguments.others]
+    programs += [(short_name(other), os.path.abspath(other)) for other in arguments.others]
     for _, path in programs + [("", os.path.join(build, "RUNTIMED.COM"))]:
         if not os.path.isfile(path):
             sys.exit("no %s: build it with cmake --preset dos && cmake --build --preset dos"
@@ -186,6 +197,8 @@ def main():
     cycle_settings = [int(value) for value in arguments.cycles.split(",")]
     for name, path in programs[1:]:
         print("%s: %d bytes" % (name, os.path.getsize(path)))
+    if len(set(name for name, _ in programs)) < len(programs):
+        sys.exit("two programs of the same name: copy one under another name")
     with tempfile.TemporaryDirectory() as work:
         with ThreadPoolExecutor(len(cycle_settings)) as pool:
             sessions = [pool.submit(run_session, cycles, programs, files, arguments.rounds,
