@@ -92,10 +92,11 @@ echo "VER SET 5 0" >>"$batch"
 echo "DEL QUOTES.KVT" >>"$batch"
 add_run 0 1 "$(cannot_open 'C:\QUOTES.KVT')" "no argument and no C:\\QUOTES.KVT"
 
-# Across the boundaries of DOS's reads (8 KiB) and of its 64 KiB segment: a CR LF split
-# between two reads, a long line whose separator piece begins in the next read, a separator
-# at a read's first byte, a Ctrl-Z in the second read or at its first byte, and quotes that
-# lie past 64 KiB in a file of 100 KiB.
+# Across the boundaries of DOS's reads and of its 64 KiB segment: a CR LF split between two
+# reads, a long line whose separator piece begins in the next read, a separator at a read's
+# first byte, a Ctrl-Z in the second read or at its first byte, and quotes that lie past
+# 64 KiB in a file of 100 KiB. The read size is VORSANDE.COM's HOST_READ_SIZE.
+read_size=8192
 
 # ticks_for_quote N K: a tick count at which the time of day that DOS reports (whole ticks
 # of 65536 / 1193182 s) chooses quote K of N quotes, or the nearest that one can.
@@ -121,16 +122,16 @@ filler_awk='function fill(end) {
 function line(text) { printf "%s\r\n", text; at += length(text) + 2 }
 function line_to(text, end) { line(sprintf("%-*s", end - at - 2, text)) }'
 
-awk "$filler_awk"'BEGIN {
-    at = 0; fill(8192 - 64)
-    line_to("its CR ends the first read, its LF begins the second", 8193)
+awk -v r="$read_size" "$filler_awk"'BEGIN {
+    at = 0; fill(r - 64)
+    line_to("its CR ends the first read, its LF begins the second", r + 1)
     line("~")
-    fill(16384 - 128)
+    fill(2 * r - 128)
     long = sprintf("%-255s", "a line of 300 characters across the second read")
     line(long sprintf("%-45s", "~ its second piece is a separator"))
     line("third quote")
-    fill(24576 - 64)
-    line_to("the next separator begins the fourth read", 24576)
+    fill(3 * r - 64)
+    line_to("the next separator begins the fourth read", 3 * r)
     line("~"); line("fourth quote")
 }' >"$drive/reads.kvt"
 for quote in 1 2 3 4; do
@@ -138,10 +139,10 @@ for quote in 1 2 3 4; do
         reads.kvt
 done
 
-for mark_at in 8292 8192; do
-    awk "$filler_awk"'BEGIN {
-        at = 0; line("first quote"); line("~"); fill(4096); line("~"); fill('$mark_at' - 64)
-        printf "%-*s\032after the mark\r\n~\r\nnever read\r\n", '$mark_at' - at, "cut here:"
+for mark_at in $((read_size + 100)) "$read_size"; do
+    awk -v m="$mark_at" "$filler_awk"'BEGIN {
+        at = 0; line("first quote"); line("~"); fill(m / 2); line("~"); fill(m - 64)
+        printf "%-*s\032after the mark\r\n~\r\nnever read\r\n", m - at, "cut here:"
     }' >"$drive/z$mark_at.kvt"
     for quote in 2 3; do
         add_run "$(ticks_for_quote 3 $quote)" 0 "linux z$mark_at.kvt" \
