@@ -5,8 +5,8 @@
 // memchr, memcpy and memmove run on the 386's string instructions, which take their operands
 // in fixed registers: the constraints put them there, whatever the calling convention. Two
 // things hold for every one of them, and each relies on both:
-// - ES is DS. The string instructions store through ES:EDI and scasb reads through ES:EDI;
-//   a .COM has every segment register on its one segment, and nothing here changes them.
+// - ES is DS. movs reads through DS:SI but writes through ES:DI, and scasb reads through
+//   ES:DI; a .COM has every segment register on its one segment, and nothing changes them.
 // - The direction flag is clear, so that they step upwards: the start-up code clears it and
 //   the calling convention keeps it clear between functions. memmove sets it only for its
 //   downward copy and clears it again before it returns.
