@@ -112,7 +112,10 @@ def run_session(cycles, programs, files, rounds, work):
     for helper in ("RUNTIMED.COM",):
         shutil.copy(os.path.join(os.path.dirname(programs[0][1]), helper), drive)
     for quotes in files:
-        os.link(quotes.path, os.path.join(drive, quotes.dos_name))
+        try:
+            os.link(quotes.path, os.path.join(drive, quotes.dos_name))
+        except OSError:  # another file system
+            shutil.copy(quotes.path, os.path.join(drive, quotes.dos_name))
     runs = []
     lines = []
     for round_number in range(rounds + 1):  # round 0 is the warm-up
