@@ -93,6 +93,84 @@ echo "VER SET 5 0" >>"$batch"
 echo "DEL QUOTES.KVT" >>"$batch"
 add_run 0 1 "$(cannot_open 'C:\QUOTES.KVT')" "no argument and no C:\\QUOTES.KVT"
 
+# Across the boundaries of DOS's reads and of its 64 KiB segment: a CR LF split between two
+# reads, a long line whose separator piece begins in the next read, a separator at a read's
+# first byte, a Ctrl-Z in the second read or at its first byte, and quotes that lie past
+# 64 KiB in a file of 100 KiB. The read size is VORSANDE.COM's HOST_READ_SIZE.
+read_size=8192
+
+# ticks_for_quote N K: a tick count at which the time of day that DOS reports (whole ticks
+# of 65536 / 1193182 s) chooses quote K of N quotes, or the nearest that one can.
+ticks_for_quote() {
+    awk -v n="$1" -v k="$2" 'BEGIN {
+        best = 0; best_distance = n
+        for (t = 0; t < 1092; t++) {
+            h = int(100 * 65536 / 1193182 * t)
+            seed = int(h / 100) % 60 * 256 + h % 100
+            state = (seed * 214013 + 2531011) % 4294967296
+            d = (int(state / 65536) % 32768) % n + 1 - k
+            if (d < 0) d = -d
+            if (d < best_distance) { best = t; best_distance = d }
+        }
+        print best
+    }'
+}
+
+# Lines of 64 bytes, CR LF included, from offset AT until the next is no longer before END.
+filler_awk='function fill(end) {
+    while (at + 64 <= end) { printf "%-62.62s\r\n", "filler line at " at; at += 64 }
+}
+function line(text) { printf "%s\r\n", text; at += length(text) + 2 }
+function line_to(text, end) { line(sprintf("%-*s", end - at - 2, text)) }'
+
+awk -v r="$read_size" "$filler_awk"'BEGIN {
+    at = 0; fill(r - 64)
+    line_to("its CR ends the first read, its LF begins the second", r + 1)
+    line("~")
+    fill(2 * r - 128)
+    long = sprintf("%-255s", "a line of 300 characters across the second read")
+    line(long sprintf("%-45s", "~ its second piece is a separator"))
+    line("third quote")
+    fill(3 * r - 64)
+    line_to("the next separator begins the fourth read", 3 * r)
+    line("~"); line("fourth quote")
+}' >"$drive/reads.kvt"
+for quote in 1 2 3 4; do
+    add_run "$(ticks_for_quote 4 $quote)" 0 "linux reads.kvt" "read boundaries, quote $quote" \
+        reads.kvt
+done
+
+for mark_at in $((read_size + 100)) "$read_size"; do
+    awk -v m="$mark_at" "$filler_awk"'BEGIN {
+        at = 0; line("first quote"); line("~"); fill(m / 2); line("~"); fill(m - 64)
+        printf "%-*s\032after the mark\r\n~\r\nnever read\r\n", m - at, "cut here:"
+    }' >"$drive/z$mark_at.kvt"
+    for quote in 2 3; do
+        add_run "$(ticks_for_quote 3 $quote)" 0 "linux z$mark_at.kvt" \
+            "Ctrl-Z at byte $mark_at, quote $quote" "z$mark_at.kvt"
+    done
+done
+
+# big.kvt: quotes of one to four lines up to 100 KiB; its quote count and its first quote
+# past 64 KiB.
+read -r big_total big_past < <(awk -v file="$drive/big.kvt" 'BEGIN {
+    for (quote = 1; at < 102400; quote++) {
+        if (at > 65536 && past == 0) past = quote
+        for (l = 0; l <= quote % 4; l++) {
+            text = sprintf("quote %d, line %d%*s", quote, l, (quote * 37 + l * 11) % 90, "end")
+            printf "%s\r\n", text >file
+            at += length(text) + 2
+        }
+        printf "~\r\n" >file
+        at += 3
+    }
+    print quote, past
+}')
+for quote in "$big_past" $(((big_past + big_total) / 2)) $((big_total - 1)) "$big_total"; do
+    add_run "$(ticks_for_quote "$big_total" "$quote")" 0 "linux big.kvt" \
+        "100 KiB, quote $quote of $big_total" big.kvt
+done
+
 sed -i 's/$/\r/' "$batch"
 cat >"$work/dosbox.conf" <<CONF
 [dosbox]
