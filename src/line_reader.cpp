@@ -23,7 +23,8 @@ constexpr std::size_t scan_overrun = 0;
 
 // The bytes not yet delivered are kept together in front of the read area, so that a
 // window always lies in one piece and every read lands at the same aligned place. The
-// vector scans may look a block past the data read.
+// vector scans look a block past the data read, and at the byte before it, which the
+// kept bytes (fewer than a window) never reach back to.
 alignas(64) unsigned char stream_buffer[line_window + host_read_size + scan_overrun];
 constexpr unsigned char* read_area = stream_buffer + line_window;
 const unsigned char* stream_next = read_area;

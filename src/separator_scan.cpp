@@ -14,43 +14,75 @@ constexpr unsigned char line_feed = 0x0A;
 constexpr unsigned char separator_byte = '~';
 constexpr std::size_t block_size = 64;
 constexpr std::size_t piece_size = 255;
+constexpr auto quiet_for_a_piece = static_cast<std::ptrdiff_t>(3 * block_size);
 using bits = std::uint64_t;
 
-// Where a scan stands in the raw lines is two values, offsets counted from the stretch's
-// start. A piece begins after each line feed, and 255 bytes after the last piece began if no
-// line feed comes first. The pieces after the line feeds inside a block are found by shifting
-// the block's line feeds; carry is 1 when the block before ended with a line feed, and
-// next_piece is where the next piece begins that no line feed begins.
-SCAN_INLINE void start_place(std::size_t piece_distance, bits& carry, std::size_t& next_piece) {
-    carry = piece_distance == 0 ? 1 : 0;
-    next_piece = piece_distance == 0 ? piece_size : piece_distance;
+// A piece begins after each line feed, and 255 bytes after the last piece began if no line
+// feed comes first. Blocks are scanned for the pieces that begin after a line feed alone,
+// by loading each block a second time one byte earlier: its line feeds then stand where
+// lines begin. A 255-byte piece can begin in a block only when no line has begun in the
+// 192 bytes before the block, and then the line is crossed by cross_long_line. Offsets
+// count from the stretch's start; start_block is the last block in which a line began,
+// set at the start so that a piece at piece_distance is looked for in time.
+SCAN_INLINE std::ptrdiff_t first_start_block(std::size_t piece_distance) {
+    return piece_distance == 0 ? 0 : -quiet_for_a_piece;
 }
 
-// The pieces that begin in the block at `at` with a separator mark, as bits, from the bits
-// of the block's line feeds and marks. A 255-byte piece begins in a block only on a line
-// that has run on for 192 bytes or more, and then only if no line feed comes before it.
-SCAN_INLINE bits separator_starts(bits feeds, bits marks, std::size_t at, std::size_t valid,
-                                  bits& carry, std::size_t& next_piece) {
-    bits starts = feeds << 1 | carry;
-    std::size_t offset = next_piece - at;
-    if (offset < valid) {
-        bits piece = bits{1} << offset;
-        if ((feeds & (piece - 1)) == 0) {
-            starts |= piece;
-            next_piece += piece_size;
+SCAN_INLINE bool line_may_run_into_piece(std::size_t at, std::ptrdiff_t start_block) {
+    return static_cast<std::ptrdiff_t>(at) - start_block >= quiet_for_a_piece;
+}
+
+// Where the next piece begins on the line that runs at `at`. The byte before the stretch
+// is never looked at: whether the stretch begins with a piece is told by piece_distance.
+SCAN_INLINE std::size_t piece_after(const unsigned char* from, std::size_t at,
+                                    std::ptrdiff_t start_block, std::size_t piece_distance) {
+    std::size_t line_start = start_block < 0 ? 0 : at;
+    while (line_start > 0 && from[line_start - 1] != line_feed) {
+        --line_start;
+    }
+    if (line_start > 0) {
+        return line_start + piece_size;
+    }
+    return piece_distance == 0 ? piece_size : piece_distance;
+}
+
+// The line at `at` has run on for 192 bytes or more: its end is found by the library's
+// search, and only its piece starts are looked at on the way. Returns the block where the
+// scan goes on, the one that holds the line feed, or the end of the stretch when there is
+// none (piece_distance is then set) or when `wanted` has come down to 0.
+SCAN_INLINE std::size_t cross_long_line(const unsigned char* from, std::size_t at,
+                                        std::size_t length, std::ptrdiff_t start_block,
+                                        std::uint64_t& wanted, std::size_t& piece_distance,
+                                        const unsigned char*& found_at) {
+    std::size_t next_piece = piece_after(from, at, start_block, piece_distance);
+    const auto* feed =
+        static_cast<const unsigned char*>(__builtin_memchr(from + at, line_feed, length - at));
+    std::size_t line_end = feed != nullptr ? static_cast<std::size_t>(feed - from) : length;
+    for (; next_piece < line_end; next_piece += piece_size) {
+        if (from[next_piece] == separator_byte && --wanted == 0) {
+            found_at = from + next_piece;
+            return length;
         }
     }
-    if (feeds != 0) {
-        std::size_t last_feed =
-            at + block_size - 1 - static_cast<std::size_t>(__builtin_clzll(feeds));
-        next_piece = last_feed + 1 + piece_size;
+    if (feed == nullptr) {
+        piece_distance = next_piece - length;
+        return length;
     }
-    carry = feeds >> (block_size - 1);
-    return starts & marks;
+    return line_end - line_end % block_size;
 }
 
-SCAN_INLINE bits first_bytes(std::size_t valid) {
-    return ~bits{0} >> (block_size - valid);
+// The bits of a block's line starts that hold a mark, limited to the stretch. The first
+// byte of the stretch begins a piece when piece_distance is 0.
+SCAN_INLINE bits separator_starts(bits starts, const unsigned char* from, std::size_t at,
+                                  std::size_t length, std::size_t piece_distance) {
+    if (at == 0) {
+        starts &= ~bits{1};
+        starts |= piece_distance == 0 && from[0] == separator_byte ? 1 : 0;
+    }
+    if (at + block_size > length) {
+        starts &= ~bits{0} >> (block_size - (length - at));
+    }
+    return starts;
 }
 
 SCAN_INLINE std::size_t nth_set_bit(bits set, std::size_t n) {
@@ -68,52 +100,43 @@ SCAN_INLINE std::size_t bit_count(bits set) {
     return static_cast<std::size_t>((set * 0x0101010101010101) >> 56);
 }
 
-// A line that has run on past a whole piece is likely long: its end is found by the library's
-// search, and only its piece starts are looked at on the way. Returns the block where the
-// scan goes on, the one that holds the line feed, or the end of the stretch.
-SCAN_INLINE std::size_t cross_long_line(const unsigned char* from, std::size_t at,
-                                        std::size_t length, std::uint64_t& wanted, bits& carry,
-                                        std::size_t& next_piece, const unsigned char*& found_at) {
-    const auto* feed =
-        static_cast<const unsigned char*>(__builtin_memchr(from + at, line_feed, length - at));
-    std::size_t line_end = feed != nullptr ? static_cast<std::size_t>(feed - from) : length;
-    for (; next_piece < line_end; next_piece += piece_size) {
-        if (from[next_piece] == separator_byte && --wanted == 0) {
-            found_at = from + next_piece;
-            return length;
-        }
-    }
-    carry = 0;
-    return feed != nullptr ? line_end - line_end % block_size : length;
-}
-
-SCAN_INLINE std::size_t distance_after(const unsigned char* from, std::size_t length,
-                                       std::size_t piece_distance, std::size_t next_piece) {
-    if (length == 0) {
-        return piece_distance;
-    }
-    return from[length - 1] == line_feed ? 0 : next_piece - length;
-}
-
-SCAN_INLINE bits sse2_bits_of(const unsigned char* bytes, unsigned char wanted_byte) {
-    const __m128i pattern = _mm_set1_epi8(static_cast<char>(wanted_byte));
-    bits found = 0;
+// The bits of the block's bytes that begin a line and hold a mark; the result is whether
+// a line begins in the block at all.
+SCAN_INLINE bool sse2_line_starts(const unsigned char* block, bits& marked) {
+    const __m128i feeds = _mm_set1_epi8(static_cast<char>(line_feed));
+    const __m128i marks = _mm_set1_epi8(static_cast<char>(separator_byte));
+    __m128i any_start = _mm_setzero_si128();
+    marked = 0;
     for (std::size_t offset = 0; offset < block_size; offset += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pattern)));
-        found |= bits{mask} << offset;
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset));
+        __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset - 1));
+        __m128i starts = _mm_cmpeq_epi8(before, feeds);
+        any_start = _mm_or_si128(any_start, starts);
+        __m128i hits = _mm_and_si128(starts, _mm_cmpeq_epi8(bytes, marks));
+        marked |= bits{static_cast<unsigned>(_mm_movemask_epi8(hits))} << offset;
     }
-    return found;
+    return _mm_movemask_epi8(any_start) != 0;
 }
 
-__attribute__((target("avx2"))) SCAN_INLINE bits avx2_bits_of(__m256i low, __m256i high,
-                                                              unsigned char wanted_byte) {
-    const __m256i pattern = _mm256_set1_epi8(static_cast<char>(wanted_byte));
-    auto low_mask =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, pattern)));
-    auto high_mask =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, pattern)));
-    return bits{low_mask} | bits{high_mask} << 32;
+__attribute__((target("avx2"))) SCAN_INLINE bool avx2_line_starts(const unsigned char* block,
+                                                                  bits& marked) {
+    const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
+    const __m256i marks = _mm256_set1_epi8(static_cast<char>(separator_byte));
+    const auto* low = reinterpret_cast<const __m256i*>(block);
+    const auto* high = reinterpret_cast<const __m256i*>(block + 32);
+    const auto* low_before = reinterpret_cast<const __m256i*>(block - 1);
+    const auto* high_before = reinterpret_cast<const __m256i*>(block + 31);
+    __m256i low_starts = _mm256_cmpeq_epi8(_mm256_loadu_si256(low_before), feeds);
+    __m256i high_starts = _mm256_cmpeq_epi8(_mm256_loadu_si256(high_before), feeds);
+    __m256i low_hits =
+        _mm256_and_si256(low_starts, _mm256_cmpeq_epi8(_mm256_loadu_si256(low), marks));
+    __m256i high_hits =
+        _mm256_and_si256(high_starts, _mm256_cmpeq_epi8(_mm256_loadu_si256(high), marks));
+    auto low_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low_hits));
+    auto high_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(high_hits));
+    marked = bits{low_bits} | bits{high_bits} << 32;
+    __m256i any_start = _mm256_or_si256(low_starts, high_starts);
+    return _mm256_testz_si256(any_start, any_start) == 0;
 }
 
 } // namespace
@@ -123,34 +146,41 @@ bool machine_has_avx2() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
 
+// The two scans differ only in how a block is looked at and how its bits are counted.
 bool scan_separators_sse2(const unsigned char* from, const unsigned char* to, std::uint64_t& wanted,
                           std::size_t& piece_distance, const unsigned char*& found_at) {
     auto length = static_cast<std::size_t>(to - from);
-    bits carry = 0;
-    std::size_t next_piece = 0;
-    start_place(piece_distance, carry, next_piece);
-    for (std::size_t at = 0; at < length;) {
-        std::size_t valid = length - at < block_size ? length - at : block_size;
-        bits feeds = sse2_bits_of(from + at, line_feed) & first_bytes(valid);
-        bits marks = sse2_bits_of(from + at, separator_byte) & first_bytes(valid);
-        bool piece_due = next_piece - at < valid;
-        bits starts = separator_starts(feeds, marks, at, valid, carry, next_piece);
+    std::ptrdiff_t start_block = first_start_block(piece_distance);
+    std::uint64_t left = wanted;
+    std::size_t at = 0;
+    while (at < length) {
+        if (__builtin_expect(line_may_run_into_piece(at, start_block), 0)) {
+            at = cross_long_line(from, at, length, start_block, left, piece_distance, found_at);
+            if (left == 0 || at == length) {
+                wanted = left;
+                return left == 0;
+            }
+            start_block = static_cast<std::ptrdiff_t>(at);
+        }
+        bits marked = 0;
+        bool any_start = sse2_line_starts(from + at, marked);
+        bits starts = separator_starts(marked, from, at, length, piece_distance);
+        start_block = any_start ? static_cast<std::ptrdiff_t>(at) : start_block;
         std::size_t count = bit_count(starts);
-        if (count >= wanted) {
-            found_at = from + at + nth_set_bit(starts, static_cast<std::size_t>(wanted));
+        if (count >= left) {
+            found_at = from + at + nth_set_bit(starts, static_cast<std::size_t>(left));
             wanted = 0;
             return true;
         }
-        wanted -= count;
+        left -= count;
         at += block_size;
-        if (piece_due && feeds == 0 && at < length) {
-            at = cross_long_line(from, at, length, wanted, carry, next_piece, found_at);
-            if (wanted == 0) {
-                return true;
-            }
-        }
     }
-    piece_distance = distance_after(from, length, piece_distance, next_piece);
+    wanted = left;
+    if (length > 0) {
+        piece_distance = from[length - 1] == line_feed
+                             ? 0
+                             : piece_after(from, length, start_block, piece_distance) - length;
+    }
     return false;
 }
 
@@ -158,33 +188,37 @@ __attribute__((target("avx2,popcnt"))) bool
 scan_separators_avx2(const unsigned char* from, const unsigned char* to, std::uint64_t& wanted,
                      std::size_t& piece_distance, const unsigned char*& found_at) {
     auto length = static_cast<std::size_t>(to - from);
-    bits carry = 0;
-    std::size_t next_piece = 0;
-    start_place(piece_distance, carry, next_piece);
-    for (std::size_t at = 0; at < length;) {
-        std::size_t valid = length - at < block_size ? length - at : block_size;
-        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at));
-        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at + 32));
-        bits feeds = avx2_bits_of(low, high, line_feed) & first_bytes(valid);
-        bits marks = avx2_bits_of(low, high, separator_byte) & first_bytes(valid);
-        bool piece_due = next_piece - at < valid;
-        bits starts = separator_starts(feeds, marks, at, valid, carry, next_piece);
+    std::ptrdiff_t start_block = first_start_block(piece_distance);
+    std::uint64_t left = wanted;
+    std::size_t at = 0;
+    while (at < length) {
+        if (__builtin_expect(line_may_run_into_piece(at, start_block), 0)) {
+            at = cross_long_line(from, at, length, start_block, left, piece_distance, found_at);
+            if (left == 0 || at == length) {
+                wanted = left;
+                return left == 0;
+            }
+            start_block = static_cast<std::ptrdiff_t>(at);
+        }
+        bits marked = 0;
+        bool any_start = avx2_line_starts(from + at, marked);
+        bits starts = separator_starts(marked, from, at, length, piece_distance);
+        start_block = any_start ? static_cast<std::ptrdiff_t>(at) : start_block;
         auto count = static_cast<std::size_t>(__builtin_popcountll(starts));
-        if (count >= wanted) {
-            found_at = from + at + nth_set_bit(starts, static_cast<std::size_t>(wanted));
+        if (count >= left) {
+            found_at = from + at + nth_set_bit(starts, static_cast<std::size_t>(left));
             wanted = 0;
             return true;
         }
-        wanted -= count;
+        left -= count;
         at += block_size;
-        if (piece_due && feeds == 0 && at < length) {
-            at = cross_long_line(from, at, length, wanted, carry, next_piece, found_at);
-            if (wanted == 0) {
-                return true;
-            }
-        }
     }
-    piece_distance = distance_after(from, length, piece_distance, next_piece);
+    wanted = left;
+    if (length > 0) {
+        piece_distance = from[length - 1] == line_feed
+                             ? 0
+                             : piece_after(from, length, start_block, piece_distance) - length;
+    }
     return false;
 }
 

@@ -19,7 +19,7 @@ bool machine_has_avx2();
 // off `wanted`. piece_distance is how far past `from` the next piece begins (0: a piece
 // begins at `from`); the scan leaves it as the same for `to`. The result is whether
 // `wanted` came down to 0, and then found_at is where the last one counted begins. A scan
-// may read up to 63 bytes past `to`, and uses none of them.
+// reads the byte before `from` and up to 63 bytes past `to`, and uses none of them.
 bool scan_separators_sse2(const unsigned char* from, const unsigned char* to, std::uint64_t& wanted,
                           std::size_t& piece_distance, const unsigned char*& found_at);
 bool scan_separators_avx2(const unsigned char* from, const unsigned char* to, std::uint64_t& wanted,
