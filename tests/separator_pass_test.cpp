@@ -10,6 +10,22 @@
 #include <string>
 #include <vector>
 
+const char* name_of(scan_path path) {
+    switch (path) {
+    case scan_path::sse2:
+        return "sse2";
+    case scan_path::avx2:
+        return "avx2";
+    default:
+        return "portable";
+    }
+}
+
+// How gtest shows a scan.
+void PrintTo(scan_path path, std::ostream* stream) {
+    *stream << name_of(path);
+}
+
 namespace {
 
 using lines = std::vector<std::string>;
@@ -132,8 +148,8 @@ std::string random_file(std::mt19937& random, std::size_t line_count) {
     if (random() % 4 == 0) {
         file += random_line(random); // a last line without a line end
     }
-    if (!file.empty() && random() % 6 == 0) {
-        file[random() % file.size()] = '\x1A';
+    if (random() % 6 == 0) {
+        file.insert(random() % (file.size() + 1), "\x1A\n~\n~~\r\n~");
     }
     return file;
 }
@@ -203,19 +219,12 @@ TEST_P(separator_passes, count_and_skip_across_whole_reads) {
     }
 }
 
-std::string name_of(const testing::TestParamInfo<scan_path>& info) {
-    switch (info.param) {
-    case scan_path::sse2:
-        return "sse2";
-    case scan_path::avx2:
-        return "avx2";
-    default:
-        return "portable";
-    }
+std::string test_name_of(const testing::TestParamInfo<scan_path>& info) {
+    return name_of(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(scans, separator_passes,
                          testing::Values(scan_path::portable, scan_path::sse2, scan_path::avx2),
-                         name_of);
+                         test_name_of);
 
 } // namespace
