@@ -122,29 +122,6 @@ bool scan_undelivered(std::uint64_t& wanted, std::size_t& piece_distance,
     return scan_separators_portable(stream_next, stream_end, wanted, piece_distance, found_at);
 }
 
-// Reads lines until the wanted number of separator lines have gone by, or to the end of the
-// data. The last separator line is found where it begins and then read by read_line, so that
-// one piece of code cuts lines.
-quote_number pass_separator_lines(quote_number wanted) {
-    quote_number left = wanted;
-    std::size_t piece_distance = 0; // read_line leaves the stream where a piece begins
-    while (left > 0) {
-        const unsigned char* found_at = nullptr;
-        if (scan_undelivered(left, piece_distance, found_at)) {
-            stream_next = found_at;
-            read_line();
-            break;
-        }
-        stream_next = stream_end;
-        if (stream_at_end) {
-            line_buffer[0] = '\0';
-            break;
-        }
-        read_next_stretch();
-    }
-    return wanted - left;
-}
-
 } // namespace
 
 char line_buffer[line_buffer_size];
@@ -197,10 +174,24 @@ bool read_line() {
     return consumed > 0;
 }
 
-quote_number count_separator_lines() {
-    return pass_separator_lines(~quote_number{0});
-}
-
+// The last separator line is found where it begins and then read by read_line, so that one
+// piece of code cuts lines.
 quote_number skip_separator_lines(quote_number wanted) {
-    return pass_separator_lines(wanted);
+    quote_number left = wanted;
+    std::size_t piece_distance = 0; // read_line leaves the stream where a piece begins
+    while (left > 0) {
+        const unsigned char* found_at = nullptr;
+        if (scan_undelivered(left, piece_distance, found_at)) {
+            stream_next = found_at;
+            read_line();
+            break;
+        }
+        stream_next = stream_end;
+        if (stream_at_end) {
+            line_buffer[0] = '\0';
+            break;
+        }
+        read_next_stretch();
+    }
+    return wanted - left;
 }

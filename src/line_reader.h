@@ -30,8 +30,10 @@ bool close_quote_file();
 // count_separator_lines reads every line to the end of the data; skip_separator_lines reads
 // lines until the wanted number of separator lines has gone by, or the data has ended.
 // Both return the number of separator lines that went by.
-quote_number count_separator_lines();
 quote_number skip_separator_lines(quote_number wanted);
+inline quote_number count_separator_lines() {
+    return skip_separator_lines(~quote_number{0}); // more than any file holds
+}
 
 inline bool is_separator_line() {
     return line_buffer[0] == separator_mark;
