@@ -219,6 +219,24 @@ TEST_P(separator_passes, count_and_skip_across_whole_reads) {
     }
 }
 
+// A long line whose pieces begin with marks, begun at every offset of a pair of blocks, so
+// that its pieces fall on every offset too.
+TEST_P(separator_passes, long_lines_that_begin_at_every_offset) {
+    std::string long_line(700, 'a');
+    for (std::size_t at = 0; at < long_line.size(); at += 255) {
+        long_line[at] = '~';
+    }
+    for (std::size_t offset = 0; offset < 160; ++offset) {
+        std::string file = std::string(offset, 'b') + "\n" + long_line + "\n~\n" + long_line;
+        for (std::size_t read_size : {std::size_t{0}, std::size_t{200}}) {
+            trial each{file, "", read_size, static_cast<std::size_t>(-1)};
+            for (quote_number wanted = 0; wanted <= 8; ++wanted) {
+                expect_the_same(each, wanted, "offset " + std::to_string(offset));
+            }
+        }
+    }
+}
+
 std::string test_name_of(const testing::TestParamInfo<scan_path>& info) {
     return name_of(info.param);
 }
