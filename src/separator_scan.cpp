@@ -219,8 +219,8 @@ scan_separators_avx2(const unsigned char* from, const unsigned char* to, std::ui
             std::ptrdiff_t after_first = first_any ? static_cast<std::ptrdiff_t>(at) : start_block;
             bool quiet = line_may_run_into_piece(at, start_block) ||
                          line_may_run_into_piece(at + block_size, after_first);
-            std::size_t count = static_cast<std::size_t>(__builtin_popcountll(first_marked) +
-                                                         __builtin_popcountll(second_marked));
+            auto count = static_cast<std::size_t>(__builtin_popcountll(first_marked)) +
+                         static_cast<std::size_t>(__builtin_popcountll(second_marked));
             if (!quiet && count < left) {
                 left -= count;
                 start_block =
