@@ -32,8 +32,8 @@ SCAN_INLINE bool line_may_run_into_piece(std::size_t at, std::ptrdiff_t start_bl
     return static_cast<std::ptrdiff_t>(at) - start_block >= quiet_for_a_piece;
 }
 
-// Where the next piece begins on the line that runs at `at`. The byte before the stretch
-// is never looked at: whether the stretch begins with a piece is told by piece_distance.
+// Where the next piece begins on the line that runs at `at`. The search back for its line
+// feed stops at the stretch's first byte: what lies before it is told by piece_distance.
 SCAN_INLINE std::size_t piece_after(const unsigned char* from, std::size_t at,
                                     std::ptrdiff_t start_block, std::size_t piece_distance) {
     std::size_t line_start = start_block < 0 ? 0 : at;
