@@ -146,9 +146,7 @@ bool machine_has_avx2() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
 
-// The two scans differ only in how a block is looked at and how its bits are counted. Whole
-// pairs of blocks inside the stretch take the short way while no line runs long and the
-// wanted separator is not among them; every other block takes the long way, one at a time.
+// The two scans differ only in how a block is looked at and how its bits are counted.
 bool scan_separators_sse2(const unsigned char* from, const unsigned char* to, std::uint64_t& wanted,
                           std::size_t& piece_distance, const unsigned char*& found_at) {
     auto length = static_cast<std::size_t>(to - from);
@@ -156,23 +154,6 @@ bool scan_separators_sse2(const unsigned char* from, const unsigned char* to, st
     std::uint64_t left = wanted;
     std::size_t at = 0;
     while (at < length) {
-        if (at != 0 && at + 2 * block_size <= length) {
-            bits first_marked = 0;
-            bits second_marked = 0;
-            bool first_any = sse2_line_starts(from + at, first_marked);
-            bool second_any = sse2_line_starts(from + at + block_size, second_marked);
-            std::ptrdiff_t after_first = first_any ? static_cast<std::ptrdiff_t>(at) : start_block;
-            bool quiet = line_may_run_into_piece(at, start_block) ||
-                         line_may_run_into_piece(at + block_size, after_first);
-            std::size_t count = bit_count(first_marked) + bit_count(second_marked);
-            if (!quiet && count < left) {
-                left -= count;
-                start_block =
-                    second_any ? static_cast<std::ptrdiff_t>(at + block_size) : after_first;
-                at += 2 * block_size;
-                continue;
-            }
-        }
         if (__builtin_expect(line_may_run_into_piece(at, start_block), 0)) {
             at = cross_long_line(from, at, length, start_block, left, piece_distance, found_at);
             if (left == 0 || at == length) {
@@ -211,24 +192,6 @@ scan_separators_avx2(const unsigned char* from, const unsigned char* to, std::ui
     std::uint64_t left = wanted;
     std::size_t at = 0;
     while (at < length) {
-        if (at != 0 && at + 2 * block_size <= length) {
-            bits first_marked = 0;
-            bits second_marked = 0;
-            bool first_any = avx2_line_starts(from + at, first_marked);
-            bool second_any = avx2_line_starts(from + at + block_size, second_marked);
-            std::ptrdiff_t after_first = first_any ? static_cast<std::ptrdiff_t>(at) : start_block;
-            bool quiet = line_may_run_into_piece(at, start_block) ||
-                         line_may_run_into_piece(at + block_size, after_first);
-            auto count = static_cast<std::size_t>(__builtin_popcountll(first_marked)) +
-                         static_cast<std::size_t>(__builtin_popcountll(second_marked));
-            if (!quiet && count < left) {
-                left -= count;
-                start_block =
-                    second_any ? static_cast<std::ptrdiff_t>(at + block_size) : after_first;
-                at += 2 * block_size;
-                continue;
-            }
-        }
         if (__builtin_expect(line_may_run_into_piece(at, start_block), 0)) {
             at = cross_long_line(from, at, length, start_block, left, piece_distance, found_at);
             if (left == 0 || at == length) {
