@@ -21,15 +21,19 @@ using bits = std::uint64_t;
 // feed comes first. Blocks are scanned for the pieces that begin after a line feed alone,
 // by loading each block a second time one byte earlier: its line feeds then stand where
 // lines begin. A 255-byte piece can begin in a block only when no line has begun in the
-// 192 bytes before the block, and then the line is crossed by cross_long_line. Offsets
+// 192 bytes before the block or at its first byte, and then the line is crossed by
+// cross_long_line. Offsets
 // count from the stretch's start; start_block is the last block in which a line began,
 // set at the start so that a piece at piece_distance is looked for in time.
 SCAN_INLINE std::ptrdiff_t first_start_block(std::size_t piece_distance) {
     return piece_distance == 0 ? 0 : -quiet_for_a_piece;
 }
 
-SCAN_INLINE bool line_may_run_into_piece(std::size_t at, std::ptrdiff_t start_block) {
-    return static_cast<std::ptrdiff_t>(at) - start_block >= quiet_for_a_piece;
+// A line that begins at the block's first byte is left to the block.
+SCAN_INLINE bool line_may_run_into_piece(const unsigned char* from, std::size_t at,
+                                         std::ptrdiff_t start_block) {
+    return static_cast<std::ptrdiff_t>(at) - start_block >= quiet_for_a_piece &&
+           !(at > 0 && from[at - 1] == line_feed);
 }
 
 // Where the next piece begins on the line that runs at `at`. The search back for its line
@@ -154,7 +158,7 @@ bool scan_separators_sse2(const unsigned char* from, const unsigned char* to, st
     std::uint64_t left = wanted;
     std::size_t at = 0;
     while (at < length) {
-        if (__builtin_expect(line_may_run_into_piece(at, start_block), 0)) {
+        if (__builtin_expect(line_may_run_into_piece(from, at, start_block), 0)) {
             at = cross_long_line(from, at, length, start_block, left, piece_distance, found_at);
             if (left == 0 || at == length) {
                 wanted = left;
@@ -192,7 +196,7 @@ scan_separators_avx2(const unsigned char* from, const unsigned char* to, std::ui
     std::uint64_t left = wanted;
     std::size_t at = 0;
     while (at < length) {
-        if (__builtin_expect(line_may_run_into_piece(at, start_block), 0)) {
+        if (__builtin_expect(line_may_run_into_piece(from, at, start_block), 0)) {
             at = cross_long_line(from, at, length, start_block, left, piece_distance, found_at);
             if (left == 0 || at == length) {
                 wanted = left;

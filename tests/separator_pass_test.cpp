@@ -113,8 +113,10 @@ std::string random_line(std::mt19937& random) {
         break;
     case 1:
     case 2:
-    case 3:
         length = random() % 100;
+        break;
+    case 3:
+        length = 100 + random() % 150;
         break;
     case 4:
     case 5:
@@ -219,19 +221,22 @@ TEST_P(separator_passes, count_and_skip_across_whole_reads) {
     }
 }
 
-// A long line whose pieces begin with marks, begun at every offset of a pair of blocks, so
-// that its pieces fall on every offset too.
+// A line of 150 bytes, a separator line and a long line whose pieces begin with marks, begun
+// at every offset of a pair of blocks, so that their ends and pieces fall on every offset
+// too; once with the separator line last, without a line end.
 TEST_P(separator_passes, long_lines_that_begin_at_every_offset) {
     std::string long_line(700, 'a');
     for (std::size_t at = 0; at < long_line.size(); at += 255) {
         long_line[at] = '~';
     }
     for (std::size_t offset = 0; offset < 160; ++offset) {
-        std::string file = std::string(offset, 'b') + "\n" + long_line + "\n~\n" + long_line;
-        for (std::size_t read_size : {std::size_t{0}, std::size_t{200}}) {
-            trial each{file, "", read_size, static_cast<std::size_t>(-1)};
-            for (quote_number wanted = 0; wanted <= 8; ++wanted) {
-                expect_the_same(each, wanted, "offset " + std::to_string(offset));
+        std::string lines = std::string(offset, 'b') + "\n" + std::string(150, 'c') + "\n~";
+        for (const std::string& file : {lines, lines + "\n" + long_line + "\n~\n" + long_line}) {
+            for (std::size_t read_size : {std::size_t{0}, std::size_t{200}}) {
+                trial each{file, "", read_size, static_cast<std::size_t>(-1)};
+                for (quote_number wanted = 0; wanted <= 8; ++wanted) {
+                    expect_the_same(each, wanted, "offset " + std::to_string(offset));
+                }
             }
         }
     }
