@@ -84,23 +84,13 @@ void write_open_error() {
 }
 
 void count_quotes() {
-    quote_count = 1;
-    while (read_line()) {
-        if (is_separator_line()) {
-            ++quote_count;
-        }
-    }
+    quote_count = 1 + count_separator_lines();
 }
 
 // Stops early when the file has shrunk since it was counted: the chosen quote is then
 // empty.
 void skip_to_chosen_quote() {
-    quote_count = 1;
-    while (quote_count < chosen_quote && read_line()) {
-        if (is_separator_line()) {
-            ++quote_count;
-        }
-    }
+    quote_count = 1 + skip_separator_lines(chosen_quote - 1);
 }
 
 // The first line is printed whatever it begins with, even a separator.

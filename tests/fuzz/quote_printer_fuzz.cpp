@@ -1,8 +1,10 @@
 // quote_printer_fuzz.cpp: runs the program on arbitrary bytes as the quotes file and checks
-// what it prints against a plain restatement of the rules, one byte at a time.
+// what it prints against a plain restatement of the rules, one byte at a time, on each scan
+// of the passes that the machine runs; and checks the passes on their own.
 //
 // Input: two bytes of time of day (the seed), one byte that limits how many bytes a read
 // returns (0: no limit), then the quotes file.
+#include "line_reader.h"
 #include "memory_host.h"
 #include "quote_printer.h"
 
@@ -87,6 +89,34 @@ std::string expected_output(const std::string& file, std::uint16_t seed) {
     return output;
 }
 
+// The count, and where a skip of some of the separator lines leaves the reader: every line
+// after it, as the rules have them.
+bool passes_agree(const std::string& file, std::size_t read_size, std::size_t some) {
+    std::vector<std::string> lines = lines_of(text_mode(file));
+    quote_number separators = 0;
+    for (const std::string& line : lines) {
+        separators += is_separator(line) ? 1 : 0;
+    }
+    reset_memory_host();
+    memory_file = file;
+    memory_read_size = read_size;
+    bool agree =
+        open_quote_file("QUOTES.KVT") && count_separator_lines() == separators && !read_line();
+    rewind_quote_file();
+    quote_number wanted = some % (separators + 2);
+    std::size_t at = 0;
+    for (quote_number passed = 0; passed < wanted && at < lines.size(); ++at) {
+        passed += is_separator(lines[at]) ? 1 : 0;
+    }
+    agree = agree && skip_separator_lines(wanted) == (wanted <= separators ? wanted : separators);
+    for (; agree && at < lines.size(); ++at) {
+        agree = read_line() && lines[at] == line_buffer;
+    }
+    agree = agree && !read_line() && !read_failed;
+    close_quote_file();
+    return agree;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,19 +124,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     auto seed = static_cast<std::uint16_t>(data[0] | data[1] << 8);
-    reset_memory_host();
-    memory_clock = seed;
-    memory_read_size = data[2];
-    memory_file.assign(reinterpret_cast<const char*>(data) + 3, size - 3);
+    std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
+    scan_path chosen = separator_scan_path;
+    for (scan_path path : {scan_path::portable, scan_path::sse2, scan_path::avx2}) {
+        if (!machine_runs(path)) {
+            continue;
+        }
+        separator_scan_path = path;
+        reset_memory_host();
+        memory_clock = seed;
+        memory_read_size = data[2];
+        memory_file = file;
 
-    char program[] = "vorsande";
-    char name[] = "QUOTES.KVT";
-    char* arguments[] = {program, name, nullptr};
-    int status = run_quote_printer(2, arguments);
+        char program[] = "vorsande";
+        char name[] = "QUOTES.KVT";
+        char* arguments[] = {program, name, nullptr};
+        int status = run_quote_printer(2, arguments);
 
-    if (status != exit_printed || memory_output != expected_output(memory_file, seed) ||
-        !memory_diagnostics.empty() || memory_open_files != 0) {
-        std::abort();
+        if (status != exit_printed || memory_output != expected_output(memory_file, seed) ||
+            !memory_diagnostics.empty() || memory_open_files != 0 ||
+            !passes_agree(file, data[2], seed)) {
+            std::abort();
+        }
     }
+    separator_scan_path = chosen;
     return 0;
 }

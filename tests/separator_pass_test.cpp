@@ -1,0 +1,253 @@
+// separator_pass_test.cpp: the passes that count and skip separator lines leave the reader
+// as the read_line loops that they stand for do, on every scan, on random files read in
+// reads of many sizes.
+#include "line_reader.h"
+#include "memory_host.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+const char* name_of(scan_path path) {
+    switch (path) {
+    case scan_path::sse2:
+        return "sse2";
+    case scan_path::avx2:
+        return "avx2";
+    default:
+        return "portable";
+    }
+}
+
+// How gtest shows a scan.
+void PrintTo(scan_path path, std::ostream* stream) {
+    *stream << name_of(path);
+}
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+// What the reader shows after a count, a rewind and a skip.
+struct outcome {
+    quote_number counted;
+    quote_number skipped;
+    bool separator_last_read; // whether line_buffer holds a separator line after the skip
+    lines rest;               // every line delivered after the skip
+    bool failed;
+};
+
+bool operator==(const outcome& left, const outcome& right) {
+    return left.counted == right.counted && left.skipped == right.skipped &&
+           left.separator_last_read == right.separator_last_read && left.rest == right.rest &&
+           left.failed == right.failed;
+}
+
+// The rest is shown by its size and its first lines.
+std::ostream& operator<<(std::ostream& stream, const outcome& shown) {
+    stream << "counted " << shown.counted << ", skipped " << shown.skipped << ", separator "
+           << shown.separator_last_read << ", failed " << shown.failed << ", " << shown.rest.size()
+           << " lines after:";
+    for (std::size_t at = 0; at < shown.rest.size() && at < 3; ++at) {
+        stream << " " << testing::PrintToString(shown.rest[at]);
+    }
+    return stream;
+}
+
+// The loops of the run as they were before the passes took their place.
+quote_number count_by_lines() {
+    quote_number counted = 0;
+    while (read_line()) {
+        counted += is_separator_line() ? 1 : 0;
+    }
+    return counted;
+}
+
+quote_number skip_by_lines(quote_number wanted) {
+    quote_number passed = 0;
+    while (passed < wanted && read_line()) {
+        passed += is_separator_line() ? 1 : 0;
+    }
+    return passed;
+}
+
+struct trial {
+    std::string file;
+    std::string file_after_rewind; // empty: unchanged
+    std::size_t read_size;
+    std::size_t read_error_at;
+};
+
+outcome run(const trial& each, quote_number wanted, bool by_passes) {
+    reset_memory_host();
+    memory_file = each.file;
+    memory_file_after_rewind = each.file_after_rewind;
+    memory_read_size = each.read_size;
+    memory_read_error_at = each.read_error_at;
+    outcome result{};
+    EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
+    result.counted = by_passes ? count_separator_lines() : count_by_lines();
+    EXPECT_EQ(line_buffer[0], '\0');
+    rewind_quote_file();
+    result.skipped = by_passes ? skip_separator_lines(wanted) : skip_by_lines(wanted);
+    result.separator_last_read = is_separator_line();
+    while (read_line()) {
+        result.rest.emplace_back(line_buffer);
+    }
+    result.failed = read_failed;
+    close_quote_file();
+    return result;
+}
+
+// Bytes from a small alphabet, cut into lines of every length that matters: short ones,
+// lines of 250 to 800 bytes, long runs without a line feed, lengths about a multiple of
+// 255, and marks at the starts of lines and of their 255-byte pieces.
+std::string random_line(std::mt19937& random) {
+    static const std::size_t near_pieces[] = {253, 254, 255, 256, 257, 509, 510, 511};
+    std::size_t length = 0;
+    switch (random() % 8) {
+    case 0:
+        length = random() % 4;
+        break;
+    case 1:
+    case 2:
+        length = random() % 100;
+        break;
+    case 3:
+        length = 100 + random() % 150;
+        break;
+    case 4:
+    case 5:
+        length = 250 + random() % 551;
+        break;
+    case 6:
+        length = 1000 + random() % 5000;
+        break;
+    default:
+        length = near_pieces[random() % 8];
+    }
+    static const char alphabet[] = {'a', 'a', 'a', 'a', 'b', '~', '\r', '\0'};
+    std::string line(length, 'a');
+    for (char& byte : line) {
+        byte = alphabet[random() % sizeof alphabet];
+    }
+    for (std::size_t at = 0; at < length; at += 255) {
+        if (random() % 2 == 0) {
+            line[at] = '~';
+        }
+    }
+    return line;
+}
+
+std::string random_file(std::mt19937& random, std::size_t line_count) {
+    std::string file;
+    for (std::size_t line = 0; line < line_count; ++line) {
+        file += random_line(random);
+        file += random() % 2 == 0 ? "\r\n" : "\n";
+    }
+    if (random() % 4 == 0) {
+        file += random_line(random); // a last line without a line end
+    }
+    if (random() % 6 == 0) {
+        file.insert(random() % (file.size() + 1), "\x1A\n~\n~~\r\n~");
+    }
+    return file;
+}
+
+std::vector<trial> trials_of(const std::string& file, std::mt19937& random) {
+    constexpr std::size_t never = static_cast<std::size_t>(-1);
+    std::vector<trial> trials;
+    std::size_t random_size = 1 + random() % 700;
+    for (std::size_t read_size :
+         {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{255}, std::size_t{257},
+          random_size, std::size_t{0}}) {
+        trials.push_back({file, "", read_size, never});
+    }
+    if (!file.empty()) {
+        trials.push_back({file, file.substr(0, random() % file.size()), 0, never});
+        trials.push_back({file, "", 1 + random() % 300, random() % file.size()});
+    }
+    return trials;
+}
+
+class separator_passes : public testing::TestWithParam<scan_path> {
+  protected:
+    void SetUp() override {
+        if (!machine_runs(GetParam())) {
+            GTEST_SKIP() << "this machine does not run the scan";
+        }
+        separator_scan_path = GetParam();
+    }
+    void TearDown() override {
+        separator_scan_path = chosen;
+    }
+    scan_path chosen = separator_scan_path;
+};
+
+void expect_the_same(const trial& each, quote_number wanted, const std::string& name) {
+    ASSERT_EQ(run(each, wanted, true), run(each, wanted, false))
+        << name << ", read size " << each.read_size << ", skipping " << wanted;
+}
+
+// Every skip from none to one past the count, and one of millions, on each read size.
+TEST_P(separator_passes, count_and_skip_as_the_read_line_loops_do) {
+    std::mt19937 random(11);
+    for (int number = 0; number < 80; ++number) {
+        std::string file = random_file(random, random() % 20);
+        for (const trial& each : trials_of(file, random)) {
+            quote_number counted = run(each, 0, false).counted;
+            for (quote_number wanted = 0; wanted <= counted + 1; ++wanted) {
+                expect_the_same(each, wanted, "file " + std::to_string(number));
+            }
+            expect_the_same(each, 1 << 24, "file " + std::to_string(number));
+        }
+    }
+}
+
+// Files larger than a read of the program, whole reads and pieces cut across them.
+TEST_P(separator_passes, count_and_skip_across_whole_reads) {
+    std::mt19937 random(13);
+    for (int number = 0; number < 4; ++number) {
+        std::string file = random_file(random, 400);
+        for (std::size_t read_size : {std::size_t{0}, std::size_t{4093}}) {
+            trial each{file, "", read_size, static_cast<std::size_t>(-1)};
+            quote_number counted = run(each, 0, false).counted;
+            for (quote_number wanted : {quote_number{1}, counted / 2, counted, counted + 1}) {
+                expect_the_same(each, wanted, "large file " + std::to_string(number));
+            }
+        }
+    }
+}
+
+// A line of 150 bytes, a separator line and a long line whose pieces begin with marks, begun
+// at every offset of a pair of blocks, so that their ends and pieces fall on every offset
+// too; once with the separator line last, without a line end.
+TEST_P(separator_passes, long_lines_that_begin_at_every_offset) {
+    std::string long_line(700, 'a');
+    for (std::size_t at = 0; at < long_line.size(); at += 255) {
+        long_line[at] = '~';
+    }
+    for (std::size_t offset = 0; offset < 160; ++offset) {
+        std::string lines = std::string(offset, 'b') + "\n" + std::string(150, 'c') + "\n~";
+        for (const std::string& file : {lines, lines + "\n" + long_line + "\n~\n" + long_line}) {
+            for (std::size_t read_size : {std::size_t{0}, std::size_t{200}}) {
+                trial each{file, "", read_size, static_cast<std::size_t>(-1)};
+                for (quote_number wanted = 0; wanted <= 8; ++wanted) {
+                    expect_the_same(each, wanted, "offset " + std::to_string(offset));
+                }
+            }
+        }
+    }
+}
+
+std::string test_name_of(const testing::TestParamInfo<scan_path>& info) {
+    return name_of(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(scans, separator_passes,
+                         testing::Values(scan_path::portable, scan_path::sse2, scan_path::avx2),
+                         test_name_of);
+
+} // namespace
