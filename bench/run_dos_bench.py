@@ -44,10 +44,16 @@ def dos_time_of_day(ticks):
     return hundredths // 100 % 60, hundredths % 100
 
 
+def dos_chosen_by(seconds, hundredths, quote_total):
+    """The quote that DOS's seed, seconds * 256 + hundredths, chooses: the clock reading of
+    another system whose hundredths since 1970 are that number chooses the same."""
+    return chosen_by(seconds * 256 + hundredths, quote_total)
+
+
 def ticks_choosing(quote_total, wanted):
     """The tick count within the first minute whose choice lies nearest the wanted quote."""
     def distance(ticks):
-        return abs(chosen_by(*dos_time_of_day(ticks), quote_total) - wanted)
+        return abs(dos_chosen_by(*dos_time_of_day(ticks), quote_total) - wanted)
     return min(range(int(TICKS_PER_MINUTE)), key=distance)
 
 
@@ -61,14 +67,14 @@ class QuotesFile:
         self.line_feeds = content.count(b"\n")
         self.quotes = content.split(b"~\r\n")
         self.ticks = ticks_choosing(self.quote_total, (self.quote_total + 1) // 2)
-        self.chosen = chosen_by(*dos_time_of_day(self.ticks), self.quote_total)
+        self.chosen = dos_chosen_by(*dos_time_of_day(self.ticks), self.quote_total)
 
     def expected_output(self, program_is_floor, time_of_day):
         """What a run prints before RUNTIMED's line: the chosen quote, or the line count."""
         if program_is_floor:
             return b"%d\r\n" % self.line_feeds
         seconds, hundredths = (int(part) for part in time_of_day.split("."))
-        chosen = chosen_by(seconds, hundredths, self.quote_total)
+        chosen = dos_chosen_by(seconds, hundredths, self.quote_total)
         return b"\r\n" + self.quotes[chosen - 1]
 
 

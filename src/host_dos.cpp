@@ -15,13 +15,14 @@ std::uint16_t quote_file = 0;
 
 // One DOS service call: AX and DX go in and come back, BX and CX go in and may come back
 // changed (the version and the time of day services answer in them). The result is whether
-// DOS set the carry flag, its sign of failure.
+// DOS set the carry flag, its sign of failure, handed over as the flag itself so that a call
+// whose failure does not matter costs nothing for it.
 bool dos_call(std::uint16_t& ax, std::uint16_t bx, std::uint16_t cx, std::uint16_t& dx) {
     bool failed = false;
-    asm volatile("int $0x21\n\tsetc %4"
-                 : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=qm"(failed)
+    asm volatile("int $0x21"
+                 : "+a"(ax), "+d"(dx), "+b"(bx), "+c"(cx), "=@ccc"(failed)
                  :
-                 : "cc", "memory");
+                 : "memory");
     return failed;
 }
 
