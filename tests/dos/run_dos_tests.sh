@@ -97,7 +97,7 @@ add_run 0 1 "$(cannot_open 'C:\QUOTES.KVT')" "no argument and no C:\\QUOTES.KVT"
 # reads, a long line whose separator piece begins in the next read, a separator at a read's
 # first byte, a Ctrl-Z in the second read or at its first byte, and quotes that lie past
 # 64 KiB in a file of 100 KiB. The read size is VORSANDE.COM's HOST_READ_SIZE.
-read_size=8192
+read_size=32768
 
 # ticks_for_quote N K: a tick count at which the time of day that DOS reports (whole ticks
 # of 65536 / 1193182 s) chooses quote K of N quotes, or the nearest that one can.
