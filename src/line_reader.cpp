@@ -127,13 +127,17 @@ bool scan_undelivered(quote_number& wanted, std::size_t& piece_distance,
 char line_buffer[line_buffer_size];
 bool read_failed = false;
 
-#if SEPARATOR_SCAN_X86
-scan_path separator_scan_path = machine_has_avx2() ? scan_path::avx2 : scan_path::sse2;
-#else
-scan_path separator_scan_path = scan_path::portable;
-#endif
+// Chosen when the file is opened, not by an initializer: a program that starts without the
+// C library's start-up code (on Windows) runs no initializer. Other machines than x86-64
+// have only the portable scan.
+scan_path separator_scan_path = scan_path::fastest;
 
 bool open_quote_file(const char* name) {
+#if SEPARATOR_SCAN_X86
+    if (separator_scan_path == scan_path::fastest) {
+        separator_scan_path = machine_has_avx2() ? scan_path::avx2 : scan_path::sse2;
+    }
+#endif
     reset_stream();
     read_failed = false;
     return host_open_quote_file(name);

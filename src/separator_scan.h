@@ -7,7 +7,8 @@
 
 // The ways the passes can look for separator lines: the portable scan, and on x86-64 the
 // scans with SSE2, which every such machine has, and with AVX2, where the machine has it.
-enum class scan_path : unsigned char { portable, sse2, avx2 };
+// `fastest` is none of them yet: opening the file chooses the fastest that the machine runs.
+enum class scan_path : unsigned char { fastest, portable, sse2, avx2 };
 
 #if defined(__x86_64__)
 #define SEPARATOR_SCAN_X86 1

@@ -192,6 +192,19 @@ void expect_the_same(const trial& each, quote_number wanted, const std::string& 
 }
 
 // Every skip from none to one past the count, and one of millions, on each read size.
+TEST(separator_scan, opening_the_file_chooses_the_fastest_scan_the_machine_runs) {
+    scan_path chosen = separator_scan_path;
+    separator_scan_path = scan_path::fastest;
+    reset_memory_host();
+    ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
+#if SEPARATOR_SCAN_X86
+    EXPECT_EQ(separator_scan_path,
+              machine_runs(scan_path::avx2) ? scan_path::avx2 : scan_path::sse2);
+#endif
+    close_quote_file();
+    separator_scan_path = chosen;
+}
+
 TEST_P(separator_passes, count_and_skip_as_the_read_line_loops_do) {
     std::mt19937 random(11);
     for (int number = 0; number < 80; ++number) {
