@@ -16,10 +16,8 @@ function(add_com_program target name)
 endfunction()
 
 add_com_program(vorsande_com VORSANDE ${core_sources} src/host_dos.cpp src/host_dos_memory.cpp)
-# Code, data, .bss and stack share one 64 KiB segment: the buffers are small.
-target_compile_definitions(vorsande_com PRIVATE HOST_READ_SIZE=32768 HOST_WRITE_SIZE=512
-                                                DEFAULT_QUOTES_FILE="C:\\\\QUOTES.KVT"
-                                                QUOTE_NUMBER_32_BITS)
+target_compile_definitions(vorsande_com PRIVATE ${dos_core_definitions}
+                                                DEFAULT_QUOTES_FILE="C:\\\\QUOTES.KVT")
 set_source_files_properties(src/host_dos_memory.cpp PROPERTIES
                             COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
 

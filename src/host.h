@@ -20,6 +20,10 @@ constexpr std::size_t host_write_size = HOST_WRITE_SIZE;
 // name to open.
 bool host_names_are_upper_case();
 
+// Whether the byte opens a character of two bytes in the code page that messages are written
+// in: the byte after it belongs to that character, even where it looks like a letter a to z.
+bool host_opens_double_byte_character(char byte);
+
 // Opens the quotes file for reading. Only a regular file counts: any other name, a
 // directory or a device among them, fails and leaves nothing open.
 bool host_open_quote_file(const char* name);

@@ -62,6 +62,11 @@ bool is_blank(char byte) {
 
 } // namespace
 
+// Names are bytes here, of no known code page.
+bool host_opens_double_byte_character(char /*byte*/) {
+    return false;
+}
+
 bool host_names_are_upper_case() {
     return true;
 }

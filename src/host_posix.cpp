@@ -31,6 +31,11 @@ bool write_all(int descriptor, const char* bytes, std::size_t count) {
 
 } // namespace
 
+// Names are bytes here, of no known code page.
+bool host_opens_double_byte_character(char /*byte*/) {
+    return false;
+}
+
 bool host_names_are_upper_case() {
     return false;
 }

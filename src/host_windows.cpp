@@ -94,6 +94,12 @@ std::uint64_t hundredths_since_1970() {
 
 } // namespace
 
+// The argument reaches the message in the console's code page (see take_argument), which may
+// be one of two bytes a character, such as Japanese Shift-JIS.
+bool host_opens_double_byte_character(char byte) {
+    return IsDBCSLeadByteEx(output_code_page(), static_cast<BYTE>(byte)) != 0;
+}
+
 bool host_names_are_upper_case() {
     return false;
 }

@@ -3,7 +3,6 @@
 #include "line_reader.h"
 
 #include "host.h"
-#include "separator_scan.h"
 
 namespace {
 

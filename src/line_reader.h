@@ -16,8 +16,8 @@ extern char line_buffer[line_buffer_size];
 // Set once a read or a rewind of the quotes file has failed; the data then ended there.
 extern bool read_failed;
 
-// The scan that the passes use: the fastest that the machine runs, chosen when the program
-// starts. Tests set it to try each one.
+// The scan that the passes use: the fastest that the machine runs, chosen when the file is
+// first opened. Tests set it to try each one.
 extern scan_path separator_scan_path;
 
 bool open_quote_file(const char* name);

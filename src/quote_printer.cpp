@@ -44,9 +44,13 @@ char upper_cased(char byte) {
     return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
 }
 
+// The second byte of a character of two bytes is no letter, whatever it looks like.
 void write_upper_cased(const char* text) {
     for (; *text != '\0'; ++text) {
         write_byte(upper_cased(*text));
+        if (host_opens_double_byte_character(*text) && text[1] != '\0') {
+            write_byte(*++text);
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Quotes are numbered from 1 in file order. The count is wide enough for any file that a
-// host can hold, so it never overflows: a DOS file of at most 4 GiB holds fewer than 2^31
+// host can hold, so it never overflows: a DOS file of at most 4 GiB holds at most 2^31 + 1
 // quotes, and the DOS build sets QUOTE_NUMBER_32_BITS for its smaller arithmetic.
 #ifdef QUOTE_NUMBER_32_BITS
 using quote_number = std::uint32_t;

@@ -22,9 +22,9 @@ using bits = std::uint64_t;
 // by loading each block a second time one byte earlier: its line feeds then stand where
 // lines begin. A 255-byte piece can begin in a block only when no line has begun in the
 // 192 bytes before the block or at its first byte, and then the line is crossed by
-// cross_long_line. Offsets
-// count from the stretch's start; start_block is the last block in which a line began,
-// set at the start so that a piece at piece_distance is looked for in time.
+// cross_long_line. Offsets count from the stretch's start; start_block is the last block in
+// which a line began, set at the start so that a piece at piece_distance is looked for in
+// time.
 SCAN_INLINE std::ptrdiff_t first_start_block(std::size_t piece_distance) {
     return piece_distance == 0 ? 0 : -quiet_for_a_piece;
 }
@@ -56,7 +56,7 @@ SCAN_INLINE std::size_t piece_after(const unsigned char* from, std::size_t at,
 // none (piece_distance is then set) or when `wanted` has come down to 0.
 SCAN_INLINE std::size_t cross_long_line(const unsigned char* from, std::size_t at,
                                         std::size_t length, std::ptrdiff_t start_block,
-                                        std::uint64_t& wanted, std::size_t& piece_distance,
+                                        quote_number& wanted, std::size_t& piece_distance,
                                         const unsigned char*& found_at) {
     std::size_t next_piece = piece_after(from, at, start_block, piece_distance);
     const auto* feed =
@@ -150,12 +150,14 @@ bool machine_has_avx2() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
 
-// The two scans differ only in how a block is looked at and how its bits are counted.
-bool scan_separators_sse2(const unsigned char* from, const unsigned char* to, std::uint64_t& wanted,
+// The two scans differ only in how a block is looked at and how its bits are counted. They
+// stay two copies: the AVX2 helpers can be inlined only into a function built for AVX2, and
+// a template shared by both would be built without it.
+bool scan_separators_sse2(const unsigned char* from, const unsigned char* to, quote_number& wanted,
                           std::size_t& piece_distance, const unsigned char*& found_at) {
     auto length = static_cast<std::size_t>(to - from);
     std::ptrdiff_t start_block = first_start_block(piece_distance);
-    std::uint64_t left = wanted;
+    quote_number left = wanted;
     std::size_t at = 0;
     while (at < length) {
         if (__builtin_expect(line_may_run_into_piece(from, at, start_block), 0)) {
@@ -189,11 +191,11 @@ bool scan_separators_sse2(const unsigned char* from, const unsigned char* to, st
 }
 
 __attribute__((target("avx2,popcnt"))) bool
-scan_separators_avx2(const unsigned char* from, const unsigned char* to, std::uint64_t& wanted,
+scan_separators_avx2(const unsigned char* from, const unsigned char* to, quote_number& wanted,
                      std::size_t& piece_distance, const unsigned char*& found_at) {
     auto length = static_cast<std::size_t>(to - from);
     std::ptrdiff_t start_block = first_start_block(piece_distance);
-    std::uint64_t left = wanted;
+    quote_number left = wanted;
     std::size_t at = 0;
     while (at < length) {
         if (__builtin_expect(line_may_run_into_piece(from, at, start_block), 0)) {

@@ -2,8 +2,9 @@
 // instructions of x86-64, beside the portable scan in the line reader.
 #pragma once
 
+#include "random_choice.h"
+
 #include <cstddef>
-#include <cstdint>
 
 // The ways the passes can look for separator lines: the portable scan, and on x86-64 the
 // scans with SSE2, which every such machine has, and with AVX2, where the machine has it.
@@ -20,10 +21,10 @@ bool machine_has_avx2();
 // off `wanted`. piece_distance is how far past `from` the next piece begins (0: a piece
 // begins at `from`); the scan leaves it as the same for `to`. The result is whether
 // `wanted` came down to 0, and then found_at is where the last one counted begins. A scan
-// reads the byte before `from` and up to 63 bytes past `to`, and uses none of them.
-bool scan_separators_sse2(const unsigned char* from, const unsigned char* to, std::uint64_t& wanted,
+// reads the byte before `from` and up to 63 bytes past `to`, whose values change no result.
+bool scan_separators_sse2(const unsigned char* from, const unsigned char* to, quote_number& wanted,
                           std::size_t& piece_distance, const unsigned char*& found_at);
-bool scan_separators_avx2(const unsigned char* from, const unsigned char* to, std::uint64_t& wanted,
+bool scan_separators_avx2(const unsigned char* from, const unsigned char* to, quote_number& wanted,
                           std::size_t& piece_distance, const unsigned char*& found_at);
 
 #endif

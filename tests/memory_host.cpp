@@ -18,6 +18,7 @@ bool memory_rewind_fails;
 bool memory_close_fails;
 std::size_t memory_output_limit;
 bool memory_names_are_upper_case;
+char memory_double_byte_lead;
 std::uint32_t memory_clock;
 std::uint16_t memory_dos_major_version;
 std::uint16_t memory_dos_process_id;
@@ -42,6 +43,7 @@ void reset_memory_host() {
     memory_close_fails = false;
     memory_output_limit = never;
     memory_names_are_upper_case = false;
+    memory_double_byte_lead = 0;
     memory_clock = 0;
     memory_dos_major_version = 0;
     memory_dos_process_id = 0;
@@ -57,6 +59,10 @@ void reset_memory_host() {
 }
 
 const char host_line_end[] = "\n";
+
+bool host_opens_double_byte_character(char byte) {
+    return memory_double_byte_lead != 0 && byte == memory_double_byte_lead;
+}
 
 bool host_names_are_upper_case() {
     return memory_names_are_upper_case;

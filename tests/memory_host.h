@@ -15,6 +15,7 @@ extern bool memory_rewind_fails;
 extern bool memory_close_fails;
 extern std::size_t memory_output_limit; // writes beyond this many bytes fail
 extern bool memory_names_are_upper_case;
+extern char memory_double_byte_lead; // the one byte that opens a character of two; 0: none
 
 extern std::uint32_t memory_clock;
 extern std::uint16_t memory_dos_major_version;

@@ -91,6 +91,14 @@ TEST(quote_printer, missing_file_gives_the_message_with_the_name_upper_cased) {
     EXPECT_EQ(memory_open_files, 0);
 }
 
+// In Shift-JIS 83 62 is one letter, whose second byte is the b of ASCII.
+TEST(quote_printer, message_leaves_the_second_byte_of_a_double_byte_character_alone) {
+    reset_memory_host();
+    memory_double_byte_lead = '\x83';
+    EXPECT_EQ(run_with({"vorsande", "\x83\x62quotes\x83"}), exit_cannot_open);
+    EXPECT_EQ(memory_output, "VORSANDE: Couldn't open \"\x83\x62QUOTES\x83\" for input.\n\n");
+}
+
 TEST(quote_printer, argument_is_opened_upper_cased_only_where_names_are_upper_case) {
     for (bool upper_case : {false, true}) {
         reset_memory_host();

@@ -191,7 +191,6 @@ void expect_the_same(const trial& each, quote_number wanted, const std::string& 
         << name << ", read size " << each.read_size << ", skipping " << wanted;
 }
 
-// Every skip from none to one past the count, and one of millions, on each read size.
 TEST(separator_scan, opening_the_file_chooses_the_fastest_scan_the_machine_runs) {
     scan_path chosen = separator_scan_path;
     separator_scan_path = scan_path::fastest;
@@ -205,6 +204,7 @@ TEST(separator_scan, opening_the_file_chooses_the_fastest_scan_the_machine_runs)
     separator_scan_path = chosen;
 }
 
+// Every skip from none to one past the count, and one of millions, on each read size.
 TEST_P(separator_passes, count_and_skip_as_the_read_line_loops_do) {
     std::mt19937 random(11);
     for (int number = 0; number < 80; ++number) {

@@ -2,8 +2,8 @@
 // what it prints against a plain restatement of the rules, one byte at a time, on each scan
 // of the passes that the machine runs; and checks the passes on their own.
 //
-// Input: two bytes of time of day (the seed), one byte that limits how many bytes a read
-// returns (0: no limit), then the quotes file.
+// Input: two bytes of the clock reading (the seed), one byte that limits how many bytes a
+// read returns (0: no limit), then the quotes file.
 #include "line_reader.h"
 #include "memory_host.h"
 #include "quote_printer.h"
