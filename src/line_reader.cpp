@@ -77,12 +77,11 @@ void read_next_stretch() {
     read_more();
 }
 
-// A line of the file is delivered in pieces of 255 characters, the last one ended by its
-// line feed; a carriage return directly before the line feed is dropped. So a piece of a
-// separator line begins with the mark at the start of a line of the file, or 255 bytes on
-// from where the last piece began, with no line feed in between. The carriage return
-// moves no position that counts, since it is never the mark. Looks at the stretch from
-// `from` to `to`; piece_distance, the scans' result and found_at are as in separator_scan.h.
+// A piece of a separator line begins with the mark at the start of a line of the file, or
+// 255 bytes on from where the last piece began, with no line feed in between. The carriage
+// return dropped before a line feed moves no position that counts, since it is never the
+// mark. Looks at the stretch from `from` to `to`; piece_distance, the scans' result and
+// found_at are as in separator_scan.h.
 bool scan_separators_portable(const unsigned char* from, const unsigned char* to,
                               quote_number& wanted, std::size_t& piece_distance,
                               const unsigned char*& found_at) {
@@ -93,11 +92,8 @@ bool scan_separators_portable(const unsigned char* from, const unsigned char* to
         const auto* feed =
             static_cast<const unsigned char*>(__builtin_memchr(line, line_feed, left));
         std::size_t line_length = feed != nullptr ? static_cast<std::size_t>(feed - line) : left;
-        for (; piece < line_length; piece += longest_line) {
-            if (line[piece] == separator_mark && --wanted == 0) {
-                found_at = line + piece;
-                return true;
-            }
+        if (count_marked_pieces(line, piece, line_length, wanted, found_at)) {
+            return true;
         }
         if (feed == nullptr) {
             piece_distance = piece - line_length;

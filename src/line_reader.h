@@ -10,6 +10,22 @@ constexpr std::size_t line_buffer_size = 256;
 constexpr std::size_t longest_line = line_buffer_size - 1;
 constexpr char separator_mark = '~';
 
+// A line of the file is delivered in pieces of 255 characters, and a piece that begins with
+// the mark is a separator line. Counts such pieces of one line off `wanted`: pieces begin at
+// `piece` and every 255 bytes on, up to the line's end at `line_end` (offsets from `line`).
+// The result is whether `wanted` came down to 0, and then found_at is that piece; otherwise
+// `piece` is left at the first piece start past the line's end.
+inline bool count_marked_pieces(const unsigned char* line, std::size_t& piece, std::size_t line_end,
+                                quote_number& wanted, const unsigned char*& found_at) {
+    for (; piece < line_end; piece += longest_line) {
+        if (line[piece] == separator_mark && --wanted == 0) {
+            found_at = line + piece;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The line last read, without its line end, followed by a zero byte.
 extern char line_buffer[line_buffer_size];
 

@@ -1,6 +1,8 @@
 // separator_scan.cpp: the SSE2 and AVX2 scans for separator lines, 64 bytes at a time.
 #include "separator_scan.h"
 
+#include "line_reader.h"
+
 #if SEPARATOR_SCAN_X86
 
 #include <cstdint>
@@ -11,9 +13,7 @@
 namespace {
 
 constexpr unsigned char line_feed = 0x0A;
-constexpr unsigned char separator_byte = '~';
 constexpr std::size_t block_size = 64;
-constexpr std::size_t piece_size = 255;
 constexpr auto quiet_for_a_piece = static_cast<std::ptrdiff_t>(3 * block_size);
 using bits = std::uint64_t;
 
@@ -45,9 +45,9 @@ SCAN_INLINE std::size_t piece_after(const unsigned char* from, std::size_t at,
         --line_start;
     }
     if (line_start > 0) {
-        return line_start + piece_size;
+        return line_start + longest_line;
     }
-    return piece_distance == 0 ? piece_size : piece_distance;
+    return piece_distance == 0 ? longest_line : piece_distance;
 }
 
 // The line at `at` has run on for 192 bytes or more: its end is found by the library's
@@ -62,11 +62,8 @@ SCAN_INLINE std::size_t cross_long_line(const unsigned char* from, std::size_t a
     const auto* feed =
         static_cast<const unsigned char*>(__builtin_memchr(from + at, line_feed, length - at));
     std::size_t line_end = feed != nullptr ? static_cast<std::size_t>(feed - from) : length;
-    for (; next_piece < line_end; next_piece += piece_size) {
-        if (from[next_piece] == separator_byte && --wanted == 0) {
-            found_at = from + next_piece;
-            return length;
-        }
+    if (count_marked_pieces(from, next_piece, line_end, wanted, found_at)) {
+        return length;
     }
     if (feed == nullptr) {
         piece_distance = next_piece - length;
@@ -81,7 +78,7 @@ SCAN_INLINE bits separator_starts(bits starts, const unsigned char* from, std::s
                                   std::size_t length, std::size_t piece_distance) {
     if (at == 0) {
         starts &= ~bits{1};
-        starts |= piece_distance == 0 && from[0] == separator_byte ? 1 : 0;
+        starts |= piece_distance == 0 && from[0] == separator_mark ? 1 : 0;
     }
     if (at + block_size > length) {
         starts &= ~bits{0} >> (block_size - (length - at));
@@ -108,7 +105,7 @@ SCAN_INLINE std::size_t bit_count(bits set) {
 // a line begins in the block at all.
 SCAN_INLINE bool sse2_line_starts(const unsigned char* block, bits& marked) {
     const __m128i feeds = _mm_set1_epi8(static_cast<char>(line_feed));
-    const __m128i marks = _mm_set1_epi8(static_cast<char>(separator_byte));
+    const __m128i marks = _mm_set1_epi8(separator_mark);
     __m128i any_start = _mm_setzero_si128();
     marked = 0;
     for (std::size_t offset = 0; offset < block_size; offset += 16) {
@@ -125,7 +122,7 @@ SCAN_INLINE bool sse2_line_starts(const unsigned char* block, bits& marked) {
 __attribute__((target("avx2"))) SCAN_INLINE bool avx2_line_starts(const unsigned char* block,
                                                                   bits& marked) {
     const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
-    const __m256i marks = _mm256_set1_epi8(static_cast<char>(separator_byte));
+    const __m256i marks = _mm256_set1_epi8(separator_mark);
     const auto* low = reinterpret_cast<const __m256i*>(block);
     const auto* high = reinterpret_cast<const __m256i*>(block + 32);
     const auto* low_before = reinterpret_cast<const __m256i*>(block - 1);
