@@ -34,6 +34,8 @@ from run_bench import chosen_by, make_text_file  # noqa: E402
 FILES = (("50 KiB", "Q50K.KVT", 50 << 10, 11),
          ("500 KiB", "Q500K.KVT", 500 << 10, 12),
          ("5 MiB", "Q5M.KVT", 5 << 20, 13))
+QUIET_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests",
+                            "dos", "quiet.conf")
 PIT_RATE = 1193182
 TICKS_PER_MINUTE = 60 * PIT_RATE / 65536
 
@@ -85,22 +87,9 @@ def short_name(path):
 
 
 def session_config(drive, cycles):
-    return """[dosbox]
-memsize=16
-[cpu]
+    return """[cpu]
 core=normal
 cycles=fixed %d
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-tandy=off
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
 [autoexec]
 mount c "%s"
 c:
@@ -138,7 +127,7 @@ def run_session(cycles, programs, files, rounds, work):
         file.write(session_config(drive, cycles))
     environment = dict(os.environ, SDL_VIDEODRIVER="dummy")
     with open(os.path.join(work, "dosbox%d.log" % cycles), "w") as log:
-        subprocess.run(["dosbox", "-conf", config], env=environment, stdout=log,
+        subprocess.run(["dosbox", "-conf", QUIET_CONFIG, "-conf", config], env=environment, stdout=log,
                        stderr=subprocess.STDOUT, timeout=3600, check=False)
 
     times = {}

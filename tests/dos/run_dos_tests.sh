@@ -173,22 +173,9 @@ done
 
 sed -i 's/$/\r/' "$batch"
 cat >"$work/dosbox.conf" <<CONF
-[dosbox]
-memsize=16
 [cpu]
 core=auto
 cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-tandy=off
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
 [autoexec]
 mount c "$drive"
 c:
@@ -197,7 +184,7 @@ exit
 CONF
 
 # DOSBox exits 0 whatever its programs do, and a program that waits for a key never ends.
-SDL_VIDEODRIVER=dummy timeout 120 dosbox -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1
+SDL_VIDEODRIVER=dummy timeout 120 dosbox -conf "$here/quiet.conf" -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1
 if [ $? -eq 124 ]; then
     echo "FAILED: DOSBox did not finish within 120 seconds"
     failed=$((failed + 1))
