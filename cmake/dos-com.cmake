@@ -1,10 +1,9 @@
 # dos-com.cmake: builds VORSANDE.COM, a real-mode DOS program, with the host's own g++.
 #   cmake -S . -B build-dos --toolchain cmake/dos-com.cmake && cmake --build build-dos
-set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_NAME DOS)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(VORSANDE_DOS ON)
 set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/dos-com-flags.cmake)
 
 # 32-bit code with operand-size prefixes runs in real mode on a 386 or later; without

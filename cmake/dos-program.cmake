@@ -7,7 +7,7 @@ set(dos_linker_script ${PROJECT_SOURCE_DIR}/cmake/dos-com.ld)
 # Links an ELF image laid out for DOS and turns it into the flat NAME.COM beside it.
 function(add_com_program target name)
     add_executable(${target} ${ARGN})
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name}.elf
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .elf
                                                LINK_DEPENDS ${dos_linker_script})
     target_link_options(${target} PRIVATE -T ${dos_linker_script})
     add_custom_command(TARGET ${target} POST_BUILD

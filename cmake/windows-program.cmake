@@ -1,7 +1,7 @@
 # windows-program.cmake: the target of the Windows build, vorsande.exe, and its ZIP package.
 add_executable(vorsande ${core_sources} src/host_windows.cpp)
 target_compile_definitions(vorsande PRIVATE DEFAULT_QUOTES_FILE="C:\\\\QUOTES.KVT"
-                                            QUOTE_PRINTER_WITHOUT_MAIN UNICODE _UNICODE)
+                                            UNICODE _UNICODE)
 target_compile_options(vorsande PRIVATE -fno-exceptions -fno-rtti)
 # The program starts at windows_start, without the C runtime's start-up code, and is linked
 # statically: it needs no DLL but the system's own (kernel32, shell32 for the command line,

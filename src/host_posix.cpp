@@ -1,5 +1,6 @@
-// host_posix.cpp: the host layer for Linux and other POSIX systems.
+// host_posix.cpp: the host layer for Linux and other POSIX systems, and the program's start.
 #include "host.h"
+#include "quote_printer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -102,4 +103,8 @@ std::uint16_t host_dos_major_version() {
 
 std::uint16_t host_dos_process_id_service() {
     return 0;
+}
+
+int main(int argument_count, char** arguments) {
+    return run_quote_printer(argument_count, arguments);
 }

@@ -1,4 +1,4 @@
-// quote_printer.cpp: the run that prints one quote chosen at random, and main.
+// quote_printer.cpp: the run that prints one quote chosen at random.
 #include "quote_printer.h"
 
 #include "host.h"
@@ -146,9 +146,3 @@ int run_quote_printer(int argument_count, char** arguments) {
     print_chosen_quote();
     return finish_run();
 }
-
-#ifndef QUOTE_PRINTER_WITHOUT_MAIN
-int main(int argument_count, char** arguments) {
-    return run_quote_printer(argument_count, arguments);
-}
-#endif
