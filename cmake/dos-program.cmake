@@ -15,11 +15,18 @@ function(add_com_program target name)
         COMMENT "Making ${name}.COM")
 endfunction()
 
+# The program is compiled as one unit, in which gcc sees the whole program (-fwhole-program):
+# it inlines what has one caller, and keeps no function or variable that nothing uses. The
+# memory functions stay a unit of their own, outside that view, since the code that gcc
+# generates calls them.
 add_com_program(vorsande_com VORSANDE ${core_sources} src/host_dos.cpp src/host_dos_memory.cpp)
 target_compile_definitions(vorsande_com PRIVATE ${dos_core_definitions}
                                                 DEFAULT_QUOTES_FILE="C:\\\\QUOTES.KVT")
+set_target_properties(vorsande_com PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+target_compile_options(vorsande_com PRIVATE -fwhole-program)
 set_source_files_properties(src/host_dos_memory.cpp PROPERTIES
-                            COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
+    SKIP_UNITY_BUILD_INCLUSION ON
+    COMPILE_OPTIONS "-fno-whole-program;-fno-tree-loop-distribute-patterns")
 
 add_com_program(set_clock_com SETCLOCK tests/dos/set_clock.S)
 set_source_files_properties(tests/dos/set_clock.S PROPERTIES COMPILE_OPTIONS -m32)

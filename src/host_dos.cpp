@@ -162,7 +162,8 @@ int take_arguments(char** arguments) {
 
 } // namespace
 
-extern "C" int dos_main() {
+// Called from dos_start, which the compiler does not see as a caller.
+extern "C" __attribute__((externally_visible)) int dos_main() {
     char* arguments[3];
     int argument_count = take_arguments(arguments);
     return run_quote_printer(argument_count, arguments);
