@@ -192,7 +192,8 @@ def main():
             sys.exit("no %s: build it with cmake --preset dos && cmake --build --preset dos"
                      % path)
     os.makedirs(arguments.data, exist_ok=True)
-    files = [QuotesFile(arguments.data, *spec) for spec in FILES]
+    files = [QuotesFile(arguments.data, label, dos_name, size, seed)
+             for label, dos_name, size, seed in FILES]
     cycle_settings = [int(value) for value in arguments.cycles.split(",")]
     for name, path in programs[1:]:
         print("%s: %d bytes" % (name, os.path.getsize(path)))

@@ -9,24 +9,9 @@ data=$(cd "$2" && pwd)
 default_file=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-passed=0
-failed=0
 export TZ=UTC
 
 source "$here/end_to_end_helpers.sh"
-
-# tally NAME COMMAND...: counts the case as passed when COMMAND succeeds.
-tally() {
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $name"
-        return 1
-    fi
-}
 
 # check NAME STATUS STDOUT STDERR COMMAND...: STDOUT and STDERR are printf formats.
 check() {
@@ -36,13 +21,8 @@ check() {
     local got=$?
     printf "$stdout" >"$scratch/want_out"
     printf "$stderr" >"$scratch/want_err"
-    cmp -s "$scratch/out" "$scratch/want_out" && cmp -s "$scratch/err" "$scratch/want_err"
-    local same=$?
-    if ! tally "$name" test "$got" -eq "$status" -a "$same" -eq 0; then
-        echo "  status $got, expected $status"
-        echo "  stdout: $(od -An -c "$scratch/out" | head -5)"
-        echo "  stderr: $(cat "$scratch/err")"
-    fi
+    compare_outcome "$name" "$status" "$got" "$scratch/want_out" "$scratch/out" \
+        "$scratch/want_err" "$scratch/err"
 }
 
 three=$data/three.kvt
@@ -118,5 +98,4 @@ check "message that cannot be written" 1 '' 'vorsande: error writing standard ou
 check "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' \
     "$program" /proc/self/mem
 
-echo "end to end: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report "end to end"

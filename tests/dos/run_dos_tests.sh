@@ -14,8 +14,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 drive=$work/c
 mkdir "$drive"
-passed=0
-failed=0
 
 # Every file the session needs is laid out before it starts: DOSBox may not see files that
 # appear on the host while it runs.
@@ -184,11 +182,9 @@ exit
 CONF
 
 # DOSBox exits 0 whatever its programs do, and a program that waits for a key never ends.
-SDL_VIDEODRIVER=dummy timeout 120 dosbox -conf "$here/quiet.conf" -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1
-if [ $? -eq 124 ]; then
-    echo "FAILED: DOSBox did not finish within 120 seconds"
-    failed=$((failed + 1))
-fi
+SDL_VIDEODRIVER=dummy timeout 120 dosbox -conf "$here/quiet.conf" -conf "$work/dosbox.conf" \
+    >"$work/dosbox.log" 2>&1
+tally "DOSBox finishes within 120 seconds" test $? -ne 124
 
 # What DOS printed, and what it should have: each LF of the Linux build's output is CR LF.
 expected_output() {
@@ -206,16 +202,9 @@ expected_output() {
 
 for ((n = 1; n <= case_count; n++)); do
     status=$(tr -d ' \r\n' <"$drive/E$n.TXT" 2>/dev/null)
-    if [ "$status" = "${case_statuses[n]}" ] &&
-        cmp -s <(expected_output "$n") "$drive/O$n.TXT"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: ${case_names[n]} (status ${status:-none}, expected ${case_statuses[n]})"
-        echo "  printed:  $(od -An -c "$drive/O$n.TXT" 2>/dev/null | head -4)"
-        echo "  expected: $(expected_output "$n" | od -An -c | head -4)"
-    fi
+    expected_output "$n" >"$work/want_out"
+    compare_outcome "${case_names[n]}" "${case_statuses[n]}" "${status:-none}" \
+        "$work/want_out" "$drive/O$n.TXT" '' ''
 done
 
-echo "DOS: $passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$case_count" -gt 0 ]
+report DOS

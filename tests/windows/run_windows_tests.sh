@@ -10,8 +10,6 @@ linux_program=$(realpath "$1")
 windows_program=$(realpath "$2/vorsande.exe")
 data=$(realpath "$3")
 work=$(mktemp -d)
-passed=0
-failed=0
 
 # A prefix of its own, headless and quiet; a UTF-8 locale, so that Wine reads the non-ASCII
 # names of the command line as they are written here.
@@ -55,16 +53,8 @@ check() {
         printf "$stdout"
     fi | sed 's/$/\r/' >"$work/want_out"
     printf "$stderr" | sed 's/$/\r/' >"$work/want_err"
-    if [ "$got" = "$status" ] && cmp -s "$work/out" "$work/want_out" &&
-        cmp -s "$work/err" "$work/want_err"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $name (status $got, expected $status)"
-        echo "  printed:  $(od -An -c "$work/out" | head -4)"
-        echo "  expected: $(od -An -c "$work/want_out" | head -4)"
-        echo "  stderr:   $(od -An -c "$work/err" | head -2)"
-    fi
+    compare_outcome "$name" "$status" "$got" "$work/want_out" "$work/out" "$work/want_err" \
+        "$work/err"
 }
 
 # windows_case NAME STATUS STDOUT STDERR ARGUMENT...: one run at the pinned time, checked.
@@ -128,5 +118,4 @@ check "message that cannot be written" "$pinned_time" 1 '' \
     'vorsande: error writing standard output\n' $?
 windows_case "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' /proc/self/mem
 
-echo "Windows: $passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+report Windows
