@@ -1,5 +1,5 @@
 # dos-program.cmake: the targets of the DOS build: VORSANDE.COM, the tests' SETCLOCK.COM and
-# the benchmark's RUNTIMED.COM and FLOOR.COM.
+# PIDSVC.COM, and the benchmark's RUNTIMED.COM and FLOOR.COM.
 enable_language(ASM)
 
 set(dos_linker_script ${PROJECT_SOURCE_DIR}/cmake/dos-com.ld)
@@ -29,7 +29,9 @@ set_source_files_properties(src/host_dos_memory.cpp PROPERTIES
     COMPILE_OPTIONS "-fno-whole-program;-fno-tree-loop-distribute-patterns")
 
 add_com_program(set_clock_com SETCLOCK tests/dos/set_clock.S)
-set_source_files_properties(tests/dos/set_clock.S PROPERTIES COMPILE_OPTIONS -m32)
+add_com_program(pid_service_com PIDSVC tests/dos/pid_service.S)
+set_source_files_properties(tests/dos/set_clock.S tests/dos/pid_service.S PROPERTIES
+                            COMPILE_OPTIONS -m32)
 
 # The DOS benchmark's helpers (bench/run_dos_bench.py): its timer and its floor.
 add_com_program(run_timed_com RUNTIMED bench/dos/run_timed.S)

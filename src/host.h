@@ -1,4 +1,5 @@
-// host.h: what the core needs of the machine it runs on; each host implements all of it.
+// host.h: what the core needs of the machine it runs on; each host implements all of it and
+// starts the program, which runs run_quote_printer (quote_printer.h).
 #pragma once
 
 #include <cstddef>
@@ -24,14 +25,12 @@ bool host_names_are_upper_case();
 // in: the byte after it belongs to that character, even where it looks like a letter a to z.
 bool host_opens_double_byte_character(char byte);
 
-// Opens the quotes file for reading. Only a regular file counts: any other name, a
-// directory or a device among them, fails and leaves nothing open.
+// The quotes file. Only a regular file opens: any other name, a directory or a device among
+// them, fails and leaves nothing open.
 bool host_open_quote_file(const char* name);
-
-// Reads up to count bytes of the quotes file as they are stored: the number read, 0 at the
-// end of the file, or a negative number on a read error.
+// Reads up to count bytes as they are stored: the number read, 0 at the end of the file, or
+// a negative number on a read error.
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count);
-
 bool host_rewind_quote_file();
 bool host_close_quote_file();
 
@@ -44,14 +43,9 @@ void host_write_diagnostic(const char* text);
 // The line end that standard output carries: the host's own text convention.
 extern const char host_line_end[];
 
-// The clock reading that seeds the generator. DOS answers its time of day, the seconds
-// (0 to 59) times 256 plus the hundredths (0 to 99), which is all its clock service tells;
-// other hosts answer the whole hundredths of a second since 1970-01-01 00:00:00 UTC,
-// modulo 2^32, so that every 16-bit seed and every 32-bit state can come up.
-std::uint32_t host_clock();
-
-// The major version of DOS, or 0 on a host that is not DOS.
-std::uint16_t host_dos_major_version();
-
-// What the DOS 4 process-identifier service answers, or 0 when it declines.
-std::uint16_t host_dos_process_id_service();
+// The seed of this run. A host with a calendar clock gives the whole hundredths of a second
+// since 1970-01-01 00:00:00 UTC, modulo 2^32, so that every 16-bit seed and every 32-bit
+// state can come up; false where it has none or cannot read it.
+bool host_clock(std::uint32_t& hundredths);
+// The identifier of the running process, which seeds the run where there is no clock.
+std::uint16_t host_process_id();

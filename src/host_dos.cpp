@@ -11,7 +11,10 @@ constexpr std::uint16_t standard_error = 2;
 constexpr std::uint16_t device_bit = 0x80; // in the device information of AX = 4400h
 constexpr std::size_t longest_command_tail = 127;
 
-std::uint16_t quote_file = 0;
+struct dos_host_state {
+    std::uint16_t quote_file; // the handle of the quotes file
+};
+dos_host_state host;
 
 // One DOS service call: AX and DX go in and come back, BX and CX go in and may come back
 // changed (the version and the time of day services answer in them). The result is whether
@@ -79,9 +82,9 @@ bool host_open_quote_file(const char* name) {
     if (dos_call(ax, 0, 0, dx)) {
         return false;
     }
-    quote_file = ax;
+    host.quote_file = ax;
     ax = 0x4400;
-    if (dos_call(ax, quote_file, 0, dx) || (dx & device_bit) != 0) {
+    if (dos_call(ax, host.quote_file, 0, dx) || (dx & device_bit) != 0) {
         host_close_quote_file();
         return false;
     }
@@ -91,16 +94,16 @@ bool host_open_quote_file(const char* name) {
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     std::uint16_t ax = 0x3F00;
     std::uint16_t dx = offset_of(into);
-    return dos_call(ax, quote_file, static_cast<std::uint16_t>(count), dx) ? -1 : ax;
+    return dos_call(ax, host.quote_file, static_cast<std::uint16_t>(count), dx) ? -1 : ax;
 }
 
 // CX:DX = 0 is the offset from the start of the file.
 bool host_rewind_quote_file() {
-    return dos_succeeds(0x4200, quote_file);
+    return dos_succeeds(0x4200, host.quote_file);
 }
 
 bool host_close_quote_file() {
-    return dos_succeeds(0x3E00, quote_file);
+    return dos_succeeds(0x3E00, host.quote_file);
 }
 
 // A full disk takes fewer bytes than were given, without the carry flag.
@@ -113,22 +116,26 @@ void host_write_diagnostic(const char* text) {
     write_handle(standard_error, host_line_end, length_of(host_line_end));
 }
 
-// DH holds the seconds and DL the hundredths.
-std::uint32_t host_clock() {
+// DOS has no clock of calendar time that the program reads: its time of day makes the
+// process identifier instead.
+bool host_clock(std::uint32_t& /*hundredths*/) {
+    return false;
+}
+
+// DOS 4 has a process-identifier service, which declines with AL = 0. Everywhere else the
+// identifier is the time of day, the seconds (DH, 0 to 59) times 256 plus the hundredths
+// (DL, 0 to 99), which is all that the clock service tells.
+std::uint16_t host_process_id() {
+    if ((dos_answer(0x3000) & 0xFF) == 4) {
+        std::uint16_t ax = dos_answer(0x8700);
+        if ((ax & 0xFF) != 0) {
+            return ax;
+        }
+    }
     std::uint16_t ax = 0x2C00;
     std::uint16_t dx = 0;
     dos_call(ax, 0, 0, dx);
     return dx;
-}
-
-std::uint16_t host_dos_major_version() {
-    return dos_answer(0x3000) & 0xFF;
-}
-
-// AL is 0 when the service declines.
-std::uint16_t host_dos_process_id_service() {
-    std::uint16_t ax = dos_answer(0x8700);
-    return (ax & 0xFF) != 0 ? ax : 0;
 }
 
 // The command tail of the program segment prefix: a count, then what was typed after the

@@ -13,7 +13,10 @@ const char host_line_end[] = "\n";
 
 namespace {
 
-int quote_file = -1;
+struct posix_host_state {
+    int quote_file; // -1 while no file is open
+};
+posix_host_state host = {-1};
 
 bool write_all(int descriptor, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -44,18 +47,18 @@ bool host_names_are_upper_case() {
 // O_NONBLOCK keeps the open itself from waiting on a FIFO or a terminal; such names are
 // then refused, since only a regular file is a quotes file.
 bool host_open_quote_file(const char* name) {
-    quote_file = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (quote_file < 0) {
+    host.quote_file = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (host.quote_file < 0) {
         return false;
     }
     struct stat status {};
-    if (fstat(quote_file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(quote_file);
-        quote_file = -1;
+    if (fstat(host.quote_file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(host.quote_file);
+        host.quote_file = -1;
         return false;
     }
 #ifdef POSIX_FADV_SEQUENTIAL // not every POSIX system has the advice
-    posix_fadvise(quote_file, 0, 0, POSIX_FADV_SEQUENTIAL);
+    posix_fadvise(host.quote_file, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     return true;
 }
@@ -63,18 +66,18 @@ bool host_open_quote_file(const char* name) {
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     ssize_t got = 0;
     do {
-        got = read(quote_file, into, count);
+        got = read(host.quote_file, into, count);
     } while (got < 0 && errno == EINTR);
     return got;
 }
 
 bool host_rewind_quote_file() {
-    return lseek(quote_file, 0, SEEK_SET) == 0;
+    return lseek(host.quote_file, 0, SEEK_SET) == 0;
 }
 
 bool host_close_quote_file() {
-    int result = close(quote_file);
-    quote_file = -1;
+    int result = close(host.quote_file);
+    host.quote_file = -1;
     return result == 0;
 }
 
@@ -89,20 +92,17 @@ void host_write_diagnostic(const char* text) {
 
 // Read through the C library, not a raw system call, so that a clock set from outside
 // (a faked time of day, say) pins the run's choice.
-std::uint32_t host_clock() {
+bool host_clock(std::uint32_t& hundredths) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    auto hundredths = static_cast<std::uint64_t>(now.tv_sec) * 100 +
-                      static_cast<std::uint64_t>(now.tv_nsec / 10000000);
-    return static_cast<std::uint32_t>(hundredths);
+    auto reading = static_cast<std::uint64_t>(now.tv_sec) * 100 +
+                   static_cast<std::uint64_t>(now.tv_nsec / 10000000);
+    hundredths = static_cast<std::uint32_t>(reading);
+    return true;
 }
 
-std::uint16_t host_dos_major_version() {
-    return 0;
-}
-
-std::uint16_t host_dos_process_id_service() {
-    return 0;
+std::uint16_t host_process_id() {
+    return static_cast<std::uint16_t>(getpid());
 }
 
 int main(int argument_count, char** arguments) {

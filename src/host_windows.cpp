@@ -10,13 +10,16 @@ const char host_line_end[] = "\r\n";
 
 namespace {
 
-HANDLE quote_file = INVALID_HANDLE_VALUE;
+struct windows_host_state {
+    HANDLE quote_file;            // null while no file is open
+    const wchar_t* wide_argument; // the argument as it was typed
+};
+windows_host_state host;
 
 // A command line holds at most 32767 UTF-16 units, and each takes at most 4 bytes in any code
 // page (GB 18030 is the widest).
 constexpr std::size_t longest_command_line = 32767;
 char argument[longest_command_line * 4 + 1];
-const wchar_t* wide_argument = nullptr;
 wchar_t wide_name[longest_command_line + 1];
 
 // Hundreds of nanoseconds from 1601-01-01, where the system's clock counts from, to
@@ -62,7 +65,7 @@ bool take_argument(const wchar_t* wide) {
         WideCharToMultiByte(code_page, 0, wide, -1, argument, size, nullptr, nullptr) == 0) {
         return false;
     }
-    wide_argument = wide;
+    host.wide_argument = wide;
     return true;
 }
 
@@ -70,7 +73,7 @@ bool take_argument(const wchar_t* wide) {
 // page of the console holds; the default name is plain ASCII.
 const wchar_t* wide_name_of(const char* name) {
     if (name == argument) {
-        return wide_argument;
+        return host.wide_argument;
     }
     int size = static_cast<int>(sizeof wide_name / sizeof wide_name[0]);
     return MultiByteToWideChar(CP_ACP, 0, name, -1, wide_name, size) != 0 ? wide_name : nullptr;
@@ -109,12 +112,13 @@ bool host_open_quote_file(const char* name) {
     if (wide == nullptr) {
         return false;
     }
-    quote_file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (quote_file == INVALID_HANDLE_VALUE) {
+    HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    if (!is_regular_file(quote_file)) {
+    host.quote_file = file;
+    if (!is_regular_file(file)) {
         host_close_quote_file();
         return false;
     }
@@ -123,7 +127,7 @@ bool host_open_quote_file(const char* name) {
 
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     DWORD got = 0;
-    if (!ReadFile(quote_file, into, static_cast<DWORD>(count), &got, nullptr)) {
+    if (!ReadFile(host.quote_file, into, static_cast<DWORD>(count), &got, nullptr)) {
         return -1;
     }
     return static_cast<std::ptrdiff_t>(got);
@@ -131,12 +135,12 @@ std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
 
 bool host_rewind_quote_file() {
     LARGE_INTEGER start{};
-    return SetFilePointerEx(quote_file, start, nullptr, FILE_BEGIN) != 0;
+    return SetFilePointerEx(host.quote_file, start, nullptr, FILE_BEGIN) != 0;
 }
 
 bool host_close_quote_file() {
-    bool closed = CloseHandle(quote_file) != 0;
-    quote_file = INVALID_HANDLE_VALUE;
+    bool closed = CloseHandle(host.quote_file) != 0;
+    host.quote_file = nullptr;
     return closed;
 }
 
@@ -151,16 +155,13 @@ void host_write_diagnostic(const char* text) {
     write_all(error, host_line_end, sizeof host_line_end - 1);
 }
 
-std::uint32_t host_clock() {
-    return static_cast<std::uint32_t>(hundredths_since_1970());
+bool host_clock(std::uint32_t& hundredths) {
+    hundredths = static_cast<std::uint32_t>(hundredths_since_1970());
+    return true;
 }
 
-std::uint16_t host_dos_major_version() {
-    return 0;
-}
-
-std::uint16_t host_dos_process_id_service() {
-    return 0;
+std::uint16_t host_process_id() {
+    return static_cast<std::uint16_t>(GetCurrentProcessId());
 }
 
 // The program starts here, without the C runtime's start-up code: the command line is split

@@ -6,35 +6,18 @@
 
 #include <cstddef>
 
-constexpr std::size_t line_buffer_size = 256;
-constexpr std::size_t longest_line = line_buffer_size - 1;
-constexpr char separator_mark = '~';
+constexpr std::size_t line_buffer_size = longest_line + 1;
 
-// A line of the file is delivered in pieces of 255 characters, and a piece that begins with
-// the mark is a separator line. Counts such pieces of one line off `wanted`: pieces begin at
-// `piece` and every 255 bytes on, up to the line's end at `line_end` (offsets from `line`).
-// The result is whether `wanted` came down to 0, and then found_at is that piece; otherwise
-// `piece` is left at the first piece start past the line's end.
-inline bool count_marked_pieces(const unsigned char* line, std::size_t& piece, std::size_t line_end,
-                                quote_number& wanted, const unsigned char*& found_at) {
-    for (; piece < line_end; piece += longest_line) {
-        if (line[piece] == separator_mark && --wanted == 0) {
-            found_at = line + piece;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The line last read, without its line end, followed by a zero byte.
-extern char line_buffer[line_buffer_size];
-
-// Set once a read or a rewind of the quotes file has failed; the data then ended there.
-extern bool read_failed;
-
-// The scan that the passes use: the fastest that the machine runs, chosen when the file is
-// first opened. Tests set it to try each one.
-extern scan_path separator_scan_path;
+struct line_reader_state {
+    char line_buffer[line_buffer_size]; // the line last read, without its line end, and a 0
+    bool read_failed; // a read or a rewind of the quotes file failed: the data ended there
+    // The stream: the bytes read and not yet delivered, from next to end.
+    const unsigned char* next;
+    const unsigned char* end;
+    bool at_end; // the end of the file, a Ctrl-Z or a failure was met: no read follows
+};
+extern line_reader_state line_reader;
+void reset_line_reader();
 
 bool open_quote_file(const char* name);
 bool read_line();
@@ -52,5 +35,5 @@ inline quote_number count_separator_lines() {
 }
 
 inline bool is_separator_line() {
-    return line_buffer[0] == separator_mark;
+    return line_reader.line_buffer[0] == separator_mark;
 }

@@ -8,29 +8,29 @@
 #define DEFAULT_QUOTES_FILE "quotes.kvt"
 #endif
 
-const char* file_name = DEFAULT_QUOTES_FILE;
-bool file_name_given = false;
-quote_number quote_count = 0;
-quote_number chosen_quote = 0;
-bool output_failed = false;
+quote_printer_state quote_printer;
+
+void reset_quote_printer() {
+    quote_printer = quote_printer_state{};
+}
 
 namespace {
 
 char output_buffer[host_write_size];
-std::size_t output_length = 0;
 
 void flush_output() {
-    if (output_length > 0 && !output_failed) {
-        output_failed = !host_write_output(output_buffer, output_length);
+    if (quote_printer.output_length > 0 && !quote_printer.output_failed) {
+        quote_printer.output_failed =
+            !host_write_output(output_buffer, quote_printer.output_length);
     }
-    output_length = 0;
+    quote_printer.output_length = 0;
 }
 
 void write_byte(char byte) {
-    if (output_length == host_write_size) {
+    if (quote_printer.output_length == host_write_size) {
         flush_output();
     }
-    output_buffer[output_length++] = byte;
+    output_buffer[quote_printer.output_length++] = byte;
 }
 
 void write_text(const char* text) {
@@ -59,16 +59,16 @@ void write_newline() {
 }
 
 void write_line_buffer() {
-    write_text(line_buffer);
+    write_text(line_reader.line_buffer);
     write_newline();
 }
 
 // Where names are upper case (DOS) the argument is upper-cased where it stands and opened
 // so; elsewhere it is opened as it stands, and only messages show it upper-cased.
 void take_file_name(int argument_count, char** arguments) {
-    file_name_given = argument_count > 1;
-    file_name = file_name_given ? arguments[1] : DEFAULT_QUOTES_FILE;
-    if (file_name_given && host_names_are_upper_case()) {
+    quote_printer.file_name_given = argument_count > 1;
+    quote_printer.file_name = quote_printer.file_name_given ? arguments[1] : DEFAULT_QUOTES_FILE;
+    if (quote_printer.file_name_given && host_names_are_upper_case()) {
         for (char* byte = arguments[1]; *byte != '\0'; ++byte) {
             *byte = upper_cased(*byte);
         }
@@ -77,10 +77,10 @@ void take_file_name(int argument_count, char** arguments) {
 
 void write_open_error() {
     write_text("VORSANDE: Couldn't open \"");
-    if (file_name_given) {
-        write_upper_cased(file_name);
+    if (quote_printer.file_name_given) {
+        write_upper_cased(quote_printer.file_name);
     } else {
-        write_text(file_name);
+        write_text(quote_printer.file_name);
     }
     write_text("\" for input.");
     write_newline();
@@ -88,13 +88,13 @@ void write_open_error() {
 }
 
 void count_quotes() {
-    quote_count = 1 + count_separator_lines();
+    quote_printer.quote_count = 1 + count_separator_lines();
 }
 
 // Stops early when the file has shrunk since it was counted: the chosen quote is then
 // empty.
 void skip_to_chosen_quote() {
-    quote_count = 1 + skip_separator_lines(chosen_quote - 1);
+    quote_printer.quote_count = 1 + skip_separator_lines(quote_printer.chosen_quote - 1);
 }
 
 // The first line is printed whatever it begins with, even a separator.
@@ -103,14 +103,14 @@ void print_chosen_quote() {
     write_newline();
     do {
         write_line_buffer();
-    } while (!output_failed && read_line() && !is_separator_line());
+    } while (!quote_printer.output_failed && read_line() && !is_separator_line());
 }
 
 void report_failures() {
-    if (read_failed) {
+    if (line_reader.read_failed) {
         host_write_diagnostic("vorsande: error reading the quotes file");
     }
-    if (output_failed) {
+    if (quote_printer.output_failed) {
         host_write_diagnostic("vorsande: error writing standard output");
     }
 }
@@ -119,7 +119,8 @@ int finish_run() {
     flush_output();
     bool closed = close_quote_file();
     report_failures();
-    return closed && !read_failed && !output_failed ? exit_printed : exit_failed;
+    bool succeeded = closed && !line_reader.read_failed && !quote_printer.output_failed;
+    return succeeded ? exit_printed : exit_failed;
 }
 
 // The message goes to standard output, where the quote would have gone.
@@ -133,15 +134,13 @@ int refuse_quote_file() {
 } // namespace
 
 int run_quote_printer(int argument_count, char** arguments) {
-    output_length = 0;
-    output_failed = false;
     take_file_name(argument_count, arguments);
-    if (!open_quote_file(file_name)) {
+    if (!open_quote_file(quote_printer.file_name)) {
         return refuse_quote_file();
     }
     count_quotes();
     rewind_quote_file();
-    chosen_quote = choose_quote(quote_count);
+    quote_printer.chosen_quote = choose_quote(quote_printer.quote_count);
     skip_to_chosen_quote();
     print_chosen_quote();
     return finish_run();

@@ -3,19 +3,21 @@
 
 #include "random_choice.h"
 
+#include <cstddef>
+
 constexpr int exit_printed = 0;
 constexpr int exit_cannot_open = 1;
 constexpr int exit_failed = 255;
 
-// The name of the quotes file as it is opened, and whether it came from the command line,
-// in which case messages show it upper-cased.
-extern const char* file_name;
-extern bool file_name_given;
-
-extern quote_number quote_count;
-extern quote_number chosen_quote;
-
-// Set once a write to standard output has failed; nothing more is written after it.
-extern bool output_failed;
+struct quote_printer_state {
+    const char* file_name; // the name of the quotes file as it is opened
+    bool file_name_given;  // it came from the command line: messages show it upper-cased
+    quote_number quote_count;
+    quote_number chosen_quote;
+    std::size_t output_length; // the bytes gathered for the next write
+    bool output_failed;        // a write to standard output failed: nothing more is written
+};
+extern quote_printer_state quote_printer;
+void reset_quote_printer();
 
 int run_quote_printer(int argument_count, char** arguments);

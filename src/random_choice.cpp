@@ -1,35 +1,23 @@
-// random_choice.cpp: a linear congruential generator seeded once per run from the process.
+// random_choice.cpp: the generator, seeded once per run from the clock or the process.
 #include "random_choice.h"
 
 #include "host.h"
 
-std::uint32_t random_state = 1;
-std::uint16_t remembered_process_id = 0;
-
 namespace {
 
+constexpr random_choice_state unseeded = {1, 0};
 constexpr int draw_bits = 15;
 constexpr int quote_number_bits = sizeof(quote_number) * 8;
 
-// DOS 4 has a process-identifier service that may decline; every other host, and DOS 4
-// when it declines, stands in the clock: the time of day on DOS, the hundredths of a second
-// since 1970 elsewhere, cut to 16 bits.
-std::uint16_t ask_process_id() {
-    std::uint16_t identifier = 0;
-    if (host_dos_major_version() == 4) {
-        identifier = host_dos_process_id_service();
-    }
-    return identifier != 0 ? identifier : static_cast<std::uint16_t>(host_clock());
-}
-
-// A 16-bit seed leads to at most 65536 different quotes. Past one draw's reach, a host with
-// a calendar clock seeds the whole state from it instead, so that every quote of up to 2^30
-// can come up; DOS knows only the 16-bit time of day.
+// A host's clock seeds the run where it has one: its low 16 bits, as a process identifier
+// would, up to one draw's reach; past it the whole reading, so that every quote of up to
+// 2^30 can come up. Without a clock the process identifier seeds it, for every count.
 std::uint32_t seed_for(quote_number quote_total) {
-    if (quote_total > one_draw_reach && host_dos_major_version() == 0) {
-        return host_clock();
+    std::uint32_t hundredths = 0;
+    if (!host_clock(hundredths)) {
+        return process_id();
     }
-    return process_id();
+    return quote_total > one_draw_reach ? hundredths : static_cast<std::uint16_t>(hundredths);
 }
 
 // Appends a draw's 15 bits to a number kept modulo quote_total, one bit at a time, so that
@@ -54,20 +42,26 @@ quote_number widen_reach(quote_number reach) {
 
 } // namespace
 
+random_choice_state random_choice = unseeded;
+
+void reset_random_choice() {
+    random_choice = unseeded;
+}
+
 std::uint16_t process_id() {
-    if (remembered_process_id == 0) {
-        remembered_process_id = ask_process_id();
+    if (random_choice.remembered_process_id == 0) {
+        random_choice.remembered_process_id = host_process_id();
     }
-    return remembered_process_id;
+    return random_choice.remembered_process_id;
 }
 
 void seed_random(std::uint32_t seed) {
-    random_state = seed;
+    random_choice.random_state = seed;
 }
 
 std::uint16_t next_random() {
-    random_state = random_state * 214013U + 2531011U;
-    return static_cast<std::uint16_t>((random_state >> 16) & largest_draw);
+    random_choice.random_state = random_choice.random_state * 214013U + 2531011U;
+    return static_cast<std::uint16_t>((random_choice.random_state >> 16) & largest_draw);
 }
 
 // Up to 32768 quotes, one draw r chooses r mod quote_total + 1. More quotes take as many

@@ -1,4 +1,4 @@
-// random_choice.h: the generator, its seed from the process identifier, and the choice.
+// random_choice.h: a linear congruential generator, its seed, and the choice of a quote.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,14 @@ constexpr std::uint16_t largest_draw = 0x7FFF;
 // The most quotes that one draw covers.
 constexpr quote_number one_draw_reach = quote_number{largest_draw} + 1;
 
-extern std::uint32_t random_state;
-extern std::uint16_t remembered_process_id;
+struct random_choice_state {
+    std::uint32_t random_state;          // 1 until it is seeded
+    std::uint16_t remembered_process_id; // 0 until the host has been asked
+};
+extern random_choice_state random_choice;
+void reset_random_choice();
 
+// The identifier of the running process, asked of the host once per run.
 std::uint16_t process_id();
 // A 16-bit seed is zero-extended; a 32-bit one is the generator's whole state.
 void seed_random(std::uint32_t seed);

@@ -14,17 +14,17 @@ using lines = std::vector<std::string>;
 lines read_all_lines() {
     lines delivered;
     while (read_line()) {
-        delivered.emplace_back(line_buffer);
+        delivered.emplace_back(line_reader.line_buffer);
     }
-    EXPECT_STREQ(line_buffer, "");
+    EXPECT_STREQ(line_reader.line_buffer, "");
     EXPECT_FALSE(read_line()) << "the end of the file must stay the end";
     return delivered;
 }
 
 lines read_file(const std::string& bytes, std::size_t read_size) {
     reset_memory_host();
-    memory_file = bytes;
-    memory_read_size = read_size;
+    memory_host.file = bytes;
+    memory_host.read_size = read_size;
     EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
     return read_all_lines();
 }
@@ -108,7 +108,7 @@ TEST(line_reader, separator_lines_are_those_that_begin_with_a_tilde) {
     read_file("", 0);
     for (auto [text, separator] : {std::pair{"~", true}, {"~ next", true}, {" ~", false}}) {
         std::string bytes = std::string(text) + "\n";
-        memory_file = bytes;
+        memory_host.file = bytes;
         ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
         ASSERT_TRUE(read_line());
         EXPECT_EQ(is_separator_line(), separator) << text;
@@ -121,12 +121,12 @@ TEST(line_reader, rewind_delivers_the_first_line_again_and_keeps_ctrl_z) {
               0);
     rewind_quote_file();
     EXPECT_EQ(read_all_lines(), (lines{"A", "B"}));
-    EXPECT_FALSE(read_failed);
+    EXPECT_FALSE(line_reader.read_failed);
 }
 
 TEST(line_reader, rewind_in_the_middle_forgets_what_was_read_ahead) {
     read_file("", 0);
-    memory_file = "first\nsecond\n";
+    memory_host.file = "first\nsecond\n";
     ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
     ASSERT_TRUE(read_line());
     rewind_quote_file();
@@ -135,27 +135,27 @@ TEST(line_reader, rewind_in_the_middle_forgets_what_was_read_ahead) {
 
 TEST(line_reader, read_error_ends_the_data_and_is_remembered) {
     reset_memory_host();
-    memory_file = "A\nB\nC\n";
-    memory_read_error_at = 3;
+    memory_host.file = "A\nB\nC\n";
+    memory_host.read_error_at = 3;
     ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
     EXPECT_EQ(read_all_lines(), (lines{"A", "B"})) << "B has no line end yet when the read fails";
-    EXPECT_TRUE(read_failed);
+    EXPECT_TRUE(line_reader.read_failed);
 }
 
 TEST(line_reader, failed_rewind_ends_the_data) {
     reset_memory_host();
-    memory_file = "A\n";
-    memory_rewind_fails = true;
+    memory_host.file = "A\n";
+    memory_host.rewind_fails = true;
     ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
     rewind_quote_file();
     EXPECT_FALSE(read_line());
-    EXPECT_TRUE(read_failed);
+    EXPECT_TRUE(line_reader.read_failed);
 }
 
 TEST(line_reader, file_that_does_not_open) {
     reset_memory_host();
     EXPECT_FALSE(open_quote_file("OTHER.KVT"));
-    EXPECT_EQ(memory_open_files, 0);
+    EXPECT_EQ(memory_host.open_files, 0);
 }
 
 } // namespace

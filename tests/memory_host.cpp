@@ -5,131 +5,91 @@
 #include "line_reader.h"
 #include "quote_printer.h"
 #include "random_choice.h"
+#include "separator_scan.h"
 
 #include <algorithm>
 #include <cstring>
 
-std::string memory_file_name;
-std::string memory_file;
-std::string memory_file_after_rewind;
-std::size_t memory_read_size;
-std::size_t memory_read_error_at;
-bool memory_rewind_fails;
-bool memory_close_fails;
-std::size_t memory_output_limit;
-bool memory_names_are_upper_case;
-char memory_double_byte_lead;
-std::uint32_t memory_clock;
-std::uint16_t memory_dos_major_version;
-std::uint16_t memory_dos_process_id;
-int memory_clock_calls;
-std::string memory_output;
-std::string memory_diagnostics;
-int memory_open_files;
-std::size_t memory_bytes_read;
-
-namespace {
-std::size_t position;
-constexpr std::size_t never = static_cast<std::size_t>(-1);
-} // namespace
+memory_host_state memory_host;
 
 void reset_memory_host() {
-    memory_file_name = "QUOTES.KVT";
-    memory_file.clear();
-    memory_file_after_rewind.clear();
-    memory_read_size = 0;
-    memory_read_error_at = never;
-    memory_rewind_fails = false;
-    memory_close_fails = false;
-    memory_output_limit = never;
-    memory_names_are_upper_case = false;
-    memory_double_byte_lead = 0;
-    memory_clock = 0;
-    memory_dos_major_version = 0;
-    memory_dos_process_id = 0;
-    memory_clock_calls = 0;
-    memory_output.clear();
-    memory_diagnostics.clear();
-    memory_open_files = 0;
-    memory_bytes_read = 0;
-    position = 0;
-    random_state = 1;
-    remembered_process_id = 0;
-    std::memset(line_buffer, 0, sizeof line_buffer);
+    memory_host = memory_host_state{};
+    reset_line_reader();
+    reset_separator_scan();
+    reset_random_choice();
+    reset_quote_printer();
 }
 
 const char host_line_end[] = "\n";
 
 bool host_opens_double_byte_character(char byte) {
-    return memory_double_byte_lead != 0 && byte == memory_double_byte_lead;
+    return memory_host.double_byte_lead != 0 && byte == memory_host.double_byte_lead;
 }
 
 bool host_names_are_upper_case() {
-    return memory_names_are_upper_case;
+    return memory_host.names_are_upper_case;
 }
 
 bool host_open_quote_file(const char* name) {
-    if (memory_file_name != name) {
+    if (memory_host.file_name != name) {
         return false;
     }
-    ++memory_open_files;
-    position = 0;
+    ++memory_host.open_files;
+    memory_host.position = 0;
     return true;
 }
 
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
-    if (position == memory_read_error_at) {
+    memory_host_state& host = memory_host;
+    if (host.position == host.read_error_at) {
         return -1;
     }
-    std::size_t left = memory_file.size() - std::min(position, memory_file.size());
+    std::size_t left = host.file.size() - std::min(host.position, host.file.size());
     std::size_t got = std::min(count, left);
-    if (memory_read_size != 0) {
-        got = std::min(got, memory_read_size);
+    if (host.read_size != 0) {
+        got = std::min(got, host.read_size);
     }
-    if (memory_read_error_at != never && memory_read_error_at > position) {
-        got = std::min(got, memory_read_error_at - position);
+    if (host.read_error_at != never && host.read_error_at > host.position) {
+        got = std::min(got, host.read_error_at - host.position);
     }
-    std::memcpy(into, memory_file.data() + position, got);
-    position += got;
-    memory_bytes_read += got;
+    std::memcpy(into, host.file.data() + host.position, got);
+    host.position += got;
+    host.bytes_read += got;
     return static_cast<std::ptrdiff_t>(got);
 }
 
 bool host_rewind_quote_file() {
-    if (!memory_file_after_rewind.empty()) {
-        memory_file = memory_file_after_rewind;
+    if (!memory_host.file_after_rewind.empty()) {
+        memory_host.file = memory_host.file_after_rewind;
     }
-    position = 0;
-    return !memory_rewind_fails;
+    memory_host.position = 0;
+    return !memory_host.rewind_fails;
 }
 
 bool host_close_quote_file() {
-    --memory_open_files;
-    return !memory_close_fails;
+    --memory_host.open_files;
+    return !memory_host.close_fails;
 }
 
 bool host_write_output(const char* bytes, std::size_t count) {
-    if (memory_output.size() + count > memory_output_limit) {
+    if (memory_host.output.size() + count > memory_host.output_limit) {
         return false;
     }
-    memory_output.append(bytes, count);
+    memory_host.output.append(bytes, count);
     return true;
 }
 
 void host_write_diagnostic(const char* text) {
-    memory_diagnostics += text;
-    memory_diagnostics += host_line_end;
+    memory_host.diagnostics += text;
+    memory_host.diagnostics += host_line_end;
 }
 
-std::uint32_t host_clock() {
-    ++memory_clock_calls;
-    return memory_clock;
+bool host_clock(std::uint32_t& hundredths) {
+    ++memory_host.clock_calls;
+    hundredths = memory_host.clock;
+    return memory_host.has_clock;
 }
 
-std::uint16_t host_dos_major_version() {
-    return memory_dos_major_version;
-}
-
-std::uint16_t host_dos_process_id_service() {
-    return memory_dos_process_id;
+std::uint16_t host_process_id() {
+    return memory_host.process_id;
 }

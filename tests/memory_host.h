@@ -5,28 +5,34 @@
 #include <cstdint>
 #include <string>
 
-// The one file that opens, and how it behaves.
-extern std::string memory_file_name;
-extern std::string memory_file;
-extern std::string memory_file_after_rewind; // when set, the file as a rewind finds it
-extern std::size_t memory_read_size;         // the most bytes one read returns; 0: no limit
-extern std::size_t memory_read_error_at;     // reading at this offset fails
-extern bool memory_rewind_fails;
-extern bool memory_close_fails;
-extern std::size_t memory_output_limit; // writes beyond this many bytes fail
-extern bool memory_names_are_upper_case;
-extern char memory_double_byte_lead; // the one byte that opens a character of two; 0: none
+constexpr std::size_t never = static_cast<std::size_t>(-1);
 
-extern std::uint32_t memory_clock;
-extern std::uint16_t memory_dos_major_version;
-extern std::uint16_t memory_dos_process_id;
-extern int memory_clock_calls;
+struct memory_host_state {
+    // The one file that opens, and how it behaves.
+    std::string file_name = "QUOTES.KVT";
+    std::string file;
+    std::string file_after_rewind;     // when set, the file as a rewind finds it
+    std::size_t read_size = 0;         // the most bytes one read returns; 0: no limit
+    std::size_t read_error_at = never; // every read at this offset fails
+    bool rewind_fails = false;
+    bool close_fails = false;
+    std::size_t output_limit = never; // writes beyond this many bytes fail
+    bool names_are_upper_case = false;
+    char double_byte_lead = 0; // the one byte that opens a character of two; 0: none
 
-// What the run left behind.
-extern std::string memory_output;
-extern std::string memory_diagnostics;
-extern int memory_open_files;
-extern std::size_t memory_bytes_read;
+    std::uint32_t clock = 0;
+    bool has_clock = true;
+    std::uint16_t process_id = 0;
+    int clock_calls = 0;
+
+    // What the run left behind.
+    std::string output;
+    std::string diagnostics;
+    int open_files = 0;
+    std::size_t bytes_read = 0;
+    std::size_t position = 0;
+};
+extern memory_host_state memory_host;
 
 // Puts the host and the core's program-wide state back as a new process finds them.
 void reset_memory_host();

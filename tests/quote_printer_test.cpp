@@ -34,8 +34,8 @@ int run_with(std::vector<std::string> arguments) {
 
 int run_on(const std::string& bytes, quote_number wanted, quote_number quote_total) {
     reset_memory_host();
-    memory_file = bytes;
-    memory_clock = clock_choosing(wanted, quote_total);
+    memory_host.file = bytes;
+    memory_host.clock = clock_choosing(wanted, quote_total);
     return run_with({"vorsande", "QUOTES.KVT"});
 }
 
@@ -68,79 +68,80 @@ TEST(quote_printer, prints_the_chosen_quote_after_a_blank_line) {
               "\n" + std::string(255, 'x') + "\n" + std::string(45, 'x') + "\n"},
          }) {
         EXPECT_EQ(run_on(each.bytes, each.wanted, each.quote_total), exit_printed) << each.name;
-        EXPECT_EQ(memory_output, each.expected) << each.name;
-        EXPECT_EQ(quote_count, each.wanted) << each.name;
-        EXPECT_EQ(memory_diagnostics, "") << each.name;
-        EXPECT_EQ(memory_open_files, 0) << each.name;
+        EXPECT_EQ(memory_host.output, each.expected) << each.name;
+        EXPECT_EQ(quote_printer.quote_count, each.wanted) << each.name;
+        EXPECT_EQ(memory_host.diagnostics, "") << each.name;
+        EXPECT_EQ(memory_host.open_files, 0) << each.name;
     }
 }
 
 TEST(quote_printer, reads_only_up_to_the_end_of_the_chosen_quote_the_second_time) {
     std::string bytes = three_quotes + std::string(100000, 'z');
     run_on(bytes, 1, 3);
-    EXPECT_EQ(memory_output, "\nA1\n");
-    EXPECT_LT(memory_bytes_read, bytes.size() + 200000);
+    EXPECT_EQ(memory_host.output, "\nA1\n");
+    EXPECT_LT(memory_host.bytes_read, bytes.size() + 200000);
 }
 
 TEST(quote_printer, missing_file_gives_the_message_with_the_name_upper_cased) {
     reset_memory_host();
     EXPECT_EQ(run_with({"vorsande", "c:\\my\\quotes.txt\xe4", "second", "third"}),
               exit_cannot_open);
-    EXPECT_EQ(memory_output, "VORSANDE: Couldn't open \"C:\\MY\\QUOTES.TXT\xe4\" for input.\n\n");
-    EXPECT_EQ(memory_diagnostics, "");
-    EXPECT_EQ(memory_open_files, 0);
+    EXPECT_EQ(memory_host.output,
+              "VORSANDE: Couldn't open \"C:\\MY\\QUOTES.TXT\xe4\" for input.\n\n");
+    EXPECT_EQ(memory_host.diagnostics, "");
+    EXPECT_EQ(memory_host.open_files, 0);
 }
 
 // In Shift-JIS 83 62 is one letter, whose second byte is the b of ASCII.
 TEST(quote_printer, message_leaves_the_second_byte_of_a_double_byte_character_alone) {
     reset_memory_host();
-    memory_double_byte_lead = '\x83';
+    memory_host.double_byte_lead = '\x83';
     EXPECT_EQ(run_with({"vorsande", "\x83\x62quotes\x83"}), exit_cannot_open);
-    EXPECT_EQ(memory_output, "VORSANDE: Couldn't open \"\x83\x62QUOTES\x83\" for input.\n\n");
+    EXPECT_EQ(memory_host.output, "VORSANDE: Couldn't open \"\x83\x62QUOTES\x83\" for input.\n\n");
 }
 
 TEST(quote_printer, argument_is_opened_upper_cased_only_where_names_are_upper_case) {
     for (bool upper_case : {false, true}) {
         reset_memory_host();
-        memory_names_are_upper_case = upper_case;
-        memory_file = "A\n";
+        memory_host.names_are_upper_case = upper_case;
+        memory_host.file = "A\n";
         EXPECT_EQ(run_with({"vorsande", "quotes.kvt"}),
                   upper_case ? exit_printed : exit_cannot_open)
             << upper_case;
-        EXPECT_EQ(memory_output,
+        EXPECT_EQ(memory_host.output,
                   upper_case ? "\nA\n" : "VORSANDE: Couldn't open \"QUOTES.KVT\" for input.\n\n");
     }
 }
 
 TEST(quote_printer, without_an_argument_the_default_name_is_shown_as_it_stands) {
     reset_memory_host();
-    memory_file_name = "another";
+    memory_host.file_name = "another";
     EXPECT_EQ(run_with({"vorsande"}), exit_cannot_open);
-    EXPECT_EQ(memory_output,
-              "VORSANDE: Couldn't open \"" + std::string(file_name) + "\" for input.\n\n");
-    EXPECT_FALSE(file_name_given);
+    EXPECT_EQ(memory_host.output, "VORSANDE: Couldn't open \"" +
+                                      std::string(quote_printer.file_name) + "\" for input.\n\n");
+    EXPECT_FALSE(quote_printer.file_name_given);
 }
 
 TEST(quote_printer, long_names_are_used_and_shown_whole) {
     reset_memory_host();
     std::string name(5000, 'n');
-    memory_file_name = name;
-    memory_file = "A\n";
+    memory_host.file_name = name;
+    memory_host.file = "A\n";
     EXPECT_EQ(run_with({"vorsande", name}), exit_printed);
-    EXPECT_EQ(memory_output, "\nA\n");
+    EXPECT_EQ(memory_host.output, "\nA\n");
     EXPECT_EQ(run_with({"vorsande", name + "x"}), exit_cannot_open);
-    EXPECT_EQ(memory_output, "\nA\nVORSANDE: Couldn't open \"" + std::string(5000, 'N') + "X" +
-                                 "\" for input.\n\n");
+    EXPECT_EQ(memory_host.output, "\nA\nVORSANDE: Couldn't open \"" + std::string(5000, 'N') + "X" +
+                                      "\" for input.\n\n");
 }
 
 TEST(quote_printer, further_arguments_change_nothing) {
     run_on(three_quotes, 2, 3);
-    std::string alone = memory_output;
+    std::string alone = memory_host.output;
     reset_memory_host();
-    memory_file = three_quotes;
-    memory_clock = clock_choosing(2, 3);
+    memory_host.file = three_quotes;
+    memory_host.clock = clock_choosing(2, 3);
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT", "other", "third"}), exit_printed);
-    EXPECT_EQ(memory_output, alone);
+    EXPECT_EQ(memory_host.output, alone);
 }
 
 TEST(quote_printer, failures_after_opening_give_status_255) {
@@ -152,7 +153,6 @@ TEST(quote_printer, failures_after_opening_give_status_255) {
         std::string expected_output;
         std::string expected_diagnostics;
     };
-    constexpr std::size_t never = static_cast<std::size_t>(-1);
     for (const failure_case& each : std::vector<failure_case>{
              {"read error", three_quotes.size(), false, never, "\nA1\n",
               "vorsande: error reading the quotes file\n"},
@@ -160,15 +160,15 @@ TEST(quote_printer, failures_after_opening_give_status_255) {
              {"output fails", never, false, 2, "", "vorsande: error writing standard output\n"},
          }) {
         reset_memory_host();
-        memory_file = three_quotes;
-        memory_clock = clock_choosing(1, 3);
-        memory_read_error_at = each.read_error_at;
-        memory_close_fails = each.close_fails;
-        memory_output_limit = each.output_limit;
+        memory_host.file = three_quotes;
+        memory_host.clock = clock_choosing(1, 3);
+        memory_host.read_error_at = each.read_error_at;
+        memory_host.close_fails = each.close_fails;
+        memory_host.output_limit = each.output_limit;
         EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_failed) << each.name;
-        EXPECT_EQ(memory_output, each.expected_output) << each.name;
-        EXPECT_EQ(memory_diagnostics, each.expected_diagnostics) << each.name;
-        EXPECT_EQ(memory_open_files, 0) << each.name;
+        EXPECT_EQ(memory_host.output, each.expected_output) << each.name;
+        EXPECT_EQ(memory_host.diagnostics, each.expected_diagnostics) << each.name;
+        EXPECT_EQ(memory_host.open_files, 0) << each.name;
     }
 }
 
@@ -176,20 +176,20 @@ TEST(quote_printer, stops_printing_once_output_has_failed) {
     reset_memory_host();
     std::string line(200, 'w');
     for (int count = 0; count < 10000; ++count) {
-        memory_file += line + "\r\n";
+        memory_host.file += line + "\r\n";
     }
-    memory_output_limit = 0;
+    memory_host.output_limit = 0;
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_failed);
-    EXPECT_LT(memory_bytes_read, memory_file.size() + 200000);
+    EXPECT_LT(memory_host.bytes_read, memory_host.file.size() + 200000);
 }
 
 TEST(quote_printer, file_shortened_between_the_passes_prints_an_empty_quote) {
     reset_memory_host();
-    memory_file = three_quotes;
-    memory_file_after_rewind = "A1\r\n";
-    memory_clock = clock_choosing(3, 3);
+    memory_host.file = three_quotes;
+    memory_host.file_after_rewind = "A1\r\n";
+    memory_host.clock = clock_choosing(3, 3);
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
-    EXPECT_EQ(memory_output, "\n\n");
+    EXPECT_EQ(memory_host.output, "\n\n");
 }
 
 // With more quotes than one draw covers, the whole clock reading seeds two draws; the
@@ -198,15 +198,15 @@ TEST(quote_printer, counts_beyond_sixteen_bits) {
     reset_memory_host();
     constexpr quote_number quote_total = 70000;
     for (quote_number number = 1; number <= quote_total; ++number) {
-        memory_file += std::to_string(number) + (number < quote_total ? "\n~\n" : "\n");
+        memory_host.file += std::to_string(number) + (number < quote_total ? "\n~\n" : "\n");
     }
-    memory_clock = 0x9ABCDEF0;
+    memory_host.clock = 0x9ABCDEF0;
     seed_random(0x9ABCDEF0);
     quote_number first = next_random();
     quote_number wanted = (first * 32768 + next_random()) % quote_total + 1;
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
-    EXPECT_EQ(chosen_quote, wanted);
-    EXPECT_EQ(memory_output, "\n" + std::to_string(wanted) + "\n");
+    EXPECT_EQ(quote_printer.chosen_quote, wanted);
+    EXPECT_EQ(memory_host.output, "\n" + std::to_string(wanted) + "\n");
 }
 
 } // namespace

@@ -27,12 +27,19 @@ TEST(random_choice, draws_stay_within_fifteen_bits) {
     }
 }
 
-// A run on a host that is not DOS, or on the DOS version given, with the clock at `clock`.
-quote_number choice_at(std::uint32_t clock, quote_number quote_total,
-                       std::uint16_t dos_version = 0) {
+// A run on a host whose clock reads `clock`.
+quote_number choice_at(std::uint32_t clock, quote_number quote_total) {
     reset_memory_host();
-    memory_clock = clock;
-    memory_dos_major_version = dos_version;
+    memory_host.clock = clock;
+    return choose_quote(quote_total);
+}
+
+// A run on a host without a clock (DOS, say), whose process identifier is `identifier`.
+quote_number choice_without_clock(std::uint16_t identifier, quote_number quote_total) {
+    reset_memory_host();
+    memory_host.has_clock = false;
+    memory_host.clock = 0x9ABCDEF0; // not to be read
+    memory_host.process_id = identifier;
     return choose_quote(quote_total);
 }
 
@@ -81,14 +88,11 @@ TEST(random_choice, larger_counts_combine_draws_from_the_whole_clock) {
     EXPECT_EQ(choice_at(clock, (quote_number{1} << 30) + 1), three_draws % ((1ULL << 30) + 1) + 1);
 }
 
-// DOS has only its 16-bit process identifier, whatever the count.
-TEST(random_choice, dos_seeds_every_count_with_the_process_id) {
-    EXPECT_EQ(choice_at(7725, 40000, 5), two_draws_from(7725) % 40000 + 1);
-    reset_memory_host();
-    memory_clock = 7725;
-    memory_dos_major_version = 4;
-    memory_dos_process_id = 1234;
-    EXPECT_EQ(choose_quote(40000), two_draws_from(1234) % 40000 + 1);
+// Without a clock there is only the 16-bit process identifier, whatever the count.
+TEST(random_choice, without_a_clock_the_process_id_seeds_every_count) {
+    EXPECT_EQ(choice_without_clock(7725, 3), 3U);
+    EXPECT_EQ(choice_without_clock(7725, 40000), two_draws_from(7725) % 40000 + 1);
+    EXPECT_EQ(choice_without_clock(1234, 40000), two_draws_from(1234) % 40000 + 1);
 }
 
 TEST(random_choice, every_count_up_to_the_widest_gives_a_quote_within_it) {
@@ -102,13 +106,16 @@ TEST(random_choice, every_count_up_to_the_widest_gives_a_quote_within_it) {
     }
 }
 
-// How many different quotes the given clock readings can choose.
+// How many different quotes the given clock readings can choose; or, on a host without a
+// clock, the given process identifiers.
 std::size_t quotes_reached(quote_number quote_total, const std::vector<std::uint32_t>& clocks,
-                           std::uint16_t dos_version = 0) {
+                           bool has_clock = true) {
     std::vector<bool> reached(quote_total + 1);
     std::size_t count = 0;
     for (std::uint32_t clock : clocks) {
-        quote_number chosen = choice_at(clock, quote_total, dos_version);
+        quote_number chosen =
+            has_clock ? choice_at(clock, quote_total)
+                      : choice_without_clock(static_cast<std::uint16_t>(clock), quote_total);
         count += reached[chosen] ? 0 : 1;
         reached[chosen] = true;
     }
@@ -140,8 +147,8 @@ TEST(random_choice, every_quote_of_a_large_file_can_come_up_over_the_whole_clock
     EXPECT_EQ(quotes_reached(quote_total, clocks), quote_total);
 }
 
-// DOS's time of day takes only 6000 of the 65536 seeds: some quotes of many files never
-// come up there.
+// DOS's process identifier, its time of day, takes only 6000 of the 65536 seeds: some quotes
+// of many files never come up there.
 TEST(random_choice, dos_time_of_day_reaches_fewer_quotes) {
     std::vector<std::uint32_t> times_of_day;
     for (std::uint32_t seconds = 0; seconds < 60; ++seconds) {
@@ -149,43 +156,21 @@ TEST(random_choice, dos_time_of_day_reaches_fewer_quotes) {
             times_of_day.push_back(seconds * 256 + hundredths);
         }
     }
-    EXPECT_LT(quotes_reached(209, times_of_day, 5), 209U);
-    EXPECT_LT(quotes_reached(10000, times_of_day, 5), 6000U);
+    EXPECT_LT(quotes_reached(209, times_of_day, false), 209U);
+    EXPECT_LT(quotes_reached(10000, times_of_day, false), 6000U);
 }
 
-TEST(random_choice, process_id_is_the_clock_except_on_dos_4) {
-    struct id_case {
-        std::uint32_t clock;
-        std::uint16_t dos_version;
-        std::uint16_t service_answer;
-        std::uint16_t expected;
-    };
-    for (auto [clock, dos_version, service_answer, expected] : std::vector<id_case>{
-             {0x51E2D, 0, 0, 7725}, // not DOS: the clock's low 16 bits
-             {7725, 3, 1234, 7725}, // the service is asked on DOS 4 only
-             {7725, 4, 1234, 1234},
-             {7725, 4, 0, 7725}, // the service declined
-             {7725, 5, 1234, 7725},
-         }) {
-        reset_memory_host();
-        memory_clock = clock;
-        memory_dos_major_version = dos_version;
-        memory_dos_process_id = service_answer;
-        EXPECT_EQ(process_id(), expected) << dos_version << " " << service_answer;
-    }
-}
-
-TEST(random_choice, clock_is_read_once_per_run) {
+TEST(random_choice, clock_and_process_id_are_asked_once_per_run) {
     for (quote_number quote_total : {3, 40000}) {
         reset_memory_host();
-        memory_clock = 7725;
+        memory_host.clock = 7725;
         choose_quote(quote_total);
-        EXPECT_EQ(memory_clock_calls, 1) << quote_total;
+        EXPECT_EQ(memory_host.clock_calls, 1) << quote_total;
     }
     reset_memory_host();
-    memory_clock = 7725;
+    memory_host.process_id = 7725;
     EXPECT_EQ(process_id(), 7725);
-    memory_clock = 1;
+    memory_host.process_id = 1;
     EXPECT_EQ(process_id(), 7725);
 }
 

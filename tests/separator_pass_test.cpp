@@ -34,7 +34,8 @@ using lines = std::vector<std::string>;
 struct outcome {
     quote_number counted;
     quote_number skipped;
-    bool separator_last_read; // whether line_buffer holds a separator line after the skip
+    bool separator_last_read; // whether line_reader.line_buffer holds a separator line after the
+                              // skip
     lines rest;               // every line delivered after the skip
     bool failed;
 };
@@ -80,23 +81,27 @@ struct trial {
     std::size_t read_error_at;
 };
 
+// The scan that the passes use in the test at hand; not_chosen leaves it to the program.
+scan_path tested_path = scan_path::not_chosen;
+
 outcome run(const trial& each, quote_number wanted, bool by_passes) {
     reset_memory_host();
-    memory_file = each.file;
-    memory_file_after_rewind = each.file_after_rewind;
-    memory_read_size = each.read_size;
-    memory_read_error_at = each.read_error_at;
+    separator_scan.path = tested_path;
+    memory_host.file = each.file;
+    memory_host.file_after_rewind = each.file_after_rewind;
+    memory_host.read_size = each.read_size;
+    memory_host.read_error_at = each.read_error_at;
     outcome result{};
     EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
     result.counted = by_passes ? count_separator_lines() : count_by_lines();
-    EXPECT_EQ(line_buffer[0], '\0');
+    EXPECT_EQ(line_reader.line_buffer[0], '\0');
     rewind_quote_file();
     result.skipped = by_passes ? skip_separator_lines(wanted) : skip_by_lines(wanted);
     result.separator_last_read = is_separator_line();
     while (read_line()) {
-        result.rest.emplace_back(line_buffer);
+        result.rest.emplace_back(line_reader.line_buffer);
     }
-    result.failed = read_failed;
+    result.failed = line_reader.read_failed;
     close_quote_file();
     return result;
 }
@@ -157,7 +162,6 @@ std::string random_file(std::mt19937& random, std::size_t line_count) {
 }
 
 std::vector<trial> trials_of(const std::string& file, std::mt19937& random) {
-    constexpr std::size_t never = static_cast<std::size_t>(-1);
     std::vector<trial> trials;
     std::size_t random_size = 1 + random() % 700;
     for (std::size_t read_size :
@@ -178,12 +182,11 @@ class separator_passes : public testing::TestWithParam<scan_path> {
         if (!machine_runs(GetParam())) {
             GTEST_SKIP() << "this machine does not run the scan";
         }
-        separator_scan_path = GetParam();
+        tested_path = GetParam();
     }
     void TearDown() override {
-        separator_scan_path = chosen;
+        tested_path = scan_path::not_chosen;
     }
-    scan_path chosen = separator_scan_path;
 };
 
 void expect_the_same(const trial& each, quote_number wanted, const std::string& name) {
@@ -191,17 +194,16 @@ void expect_the_same(const trial& each, quote_number wanted, const std::string& 
         << name << ", read size " << each.read_size << ", skipping " << wanted;
 }
 
-TEST(separator_scan, opening_the_file_chooses_the_fastest_scan_the_machine_runs) {
-    scan_path chosen = separator_scan_path;
-    separator_scan_path = scan_path::fastest;
+TEST(separator_scan, the_first_scan_chooses_the_fastest_that_the_machine_runs) {
     reset_memory_host();
+    memory_host.file = "A\n~\nB\n";
     ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
-#if SEPARATOR_SCAN_X86
-    EXPECT_EQ(separator_scan_path,
-              machine_runs(scan_path::avx2) ? scan_path::avx2 : scan_path::sse2);
-#endif
+    EXPECT_EQ(count_separator_lines(), 1U);
+    scan_path fastest = machine_runs(scan_path::avx2)   ? scan_path::avx2
+                        : machine_runs(scan_path::sse2) ? scan_path::sse2
+                                                        : scan_path::not_chosen;
+    EXPECT_EQ(separator_scan.path, fastest);
     close_quote_file();
-    separator_scan_path = chosen;
 }
 
 // Every skip from none to one past the count, and one of millions, on each read size.
@@ -225,7 +227,7 @@ TEST_P(separator_passes, count_and_skip_across_whole_reads) {
     for (int number = 0; number < 4; ++number) {
         std::string file = random_file(random, 400);
         for (std::size_t read_size : {std::size_t{0}, std::size_t{4093}}) {
-            trial each{file, "", read_size, static_cast<std::size_t>(-1)};
+            trial each{file, "", read_size, never};
             quote_number counted = run(each, 0, false).counted;
             for (quote_number wanted : {quote_number{1}, counted / 2, counted, counted + 1}) {
                 expect_the_same(each, wanted, "large file " + std::to_string(number));
@@ -246,7 +248,7 @@ TEST_P(separator_passes, long_lines_that_begin_at_every_offset) {
         std::string lines = std::string(offset, 'b') + "\n" + std::string(150, 'c') + "\n~";
         for (const std::string& file : {lines, lines + "\n" + long_line + "\n~\n" + long_line}) {
             for (std::size_t read_size : {std::size_t{0}, std::size_t{200}}) {
-                trial each{file, "", read_size, static_cast<std::size_t>(-1)};
+                trial each{file, "", read_size, never};
                 for (quote_number wanted = 0; wanted <= 8; ++wanted) {
                     expect_the_same(each, wanted, "offset " + std::to_string(offset));
                 }

@@ -17,7 +17,8 @@ mkdir "$drive"
 
 # Every file the session needs is laid out before it starts: DOSBox may not see files that
 # appear on the host while it runs.
-cp "$dos_build/VORSANDE.COM" "$dos_build/SETCLOCK.COM" "$data"/*.kvt "$drive/"
+cp "$dos_build/VORSANDE.COM" "$dos_build/SETCLOCK.COM" "$dos_build/PIDSVC.COM" "$data"/*.kvt \
+    "$drive/"
 cp "$data/three.kvt" "$drive/QUOTES.KVT"
 mkdir "$drive/ADIR"
 for ((number = 1; number <= 40000; number++)); do
@@ -28,7 +29,9 @@ batch=$drive/TESTS.BAT
 case_count=0
 case_names=()
 case_statuses=()
-case_outputs=() # a printf format, or "linux ARGUMENT..." to compare with the Linux build
+# A printf format, or "linux ARGUMENT..." for what the Linux build prints at the same time
+# of day, or "linux_at SS.HH ARGUMENT..." for what it prints at that one.
+case_outputs=()
 
 # add_run TICKS EXPECTED_STATUS EXPECTED_OUTPUT NAME ARGUMENT...: one run in the batch file.
 # The exit status is recorded through IF ERRORLEVEL, which holds for that number and above.
@@ -87,7 +90,12 @@ add_run 1000 0 "linux many.kvt" "40000 quotes, another time" many.kvt
 add_run 300 0 "linux three.kvt" "no argument reads C:\\QUOTES.KVT"
 echo "VER SET 4 0" >>"$batch"
 add_run 400 0 "linux three.kvt" "DOS 4, whose process-identifier service declines" three.kvt
+# The service's 1234h, 18 * 256 + 52, chooses quote 2; the time of day would choose 3.
+echo "PIDSVC" >>"$batch"
+add_run 500 0 "linux_at 18.52 three.kvt" "DOS 4, whose process-identifier service answers" \
+    three.kvt
 echo "VER SET 5 0" >>"$batch"
+add_run 700 0 "linux three.kvt" "DOS 5 asks no process-identifier service" three.kvt
 echo "DEL QUOTES.KVT" >>"$batch"
 add_run 0 1 "$(cannot_open 'C:\QUOTES.KVT')" "no argument and no C:\\QUOTES.KVT"
 
@@ -189,15 +197,24 @@ tally "DOSBox finishes within 120 seconds" test $? -ne 124
 # What DOS printed, and what it should have: each LF of the Linux build's output is CR LF.
 expected_output() {
     local n=$1
-    local output=${case_outputs[n]}
-    if [ "${output%% *}" = linux ]; then
-        local clock
+    local output=${case_outputs[n]} clock
+    case ${output%% *} in
+    linux)
         clock=$(tr -d '\r\n' <"$drive/T$n.TXT")
-        # shellcheck disable=SC2086 # the arguments are words
-        (cd "$drive" && faketime -f "$(clock_at "$clock")" "$linux_program" ${output#linux})
-    else
-        printf "$output"
-    fi | sed 's/$/\r/'
+        output=${output#linux }
+        ;;
+    linux_at)
+        output=${output#linux_at }
+        clock=${output%% *}
+        output=${output#* }
+        ;;
+    *)
+        printf "$output" | sed 's/$/\r/'
+        return
+        ;;
+    esac
+    # shellcheck disable=SC2086 # the arguments are words
+    (cd "$drive" && faketime -f "$(clock_at "$clock")" "$linux_program" $output) | sed 's/$/\r/'
 }
 
 for ((n = 1; n <= case_count; n++)); do

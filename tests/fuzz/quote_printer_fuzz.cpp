@@ -91,15 +91,17 @@ std::string expected_output(const std::string& file, std::uint16_t seed) {
 
 // The count, and where a skip of some of the separator lines leaves the reader: every line
 // after it, as the rules have them.
-bool passes_agree(const std::string& file, std::size_t read_size, std::size_t some) {
+bool passes_agree(const std::string& file, scan_path path, std::size_t read_size,
+                  std::size_t some) {
     std::vector<std::string> lines = lines_of(text_mode(file));
     quote_number separators = 0;
     for (const std::string& line : lines) {
         separators += is_separator(line) ? 1 : 0;
     }
     reset_memory_host();
-    memory_file = file;
-    memory_read_size = read_size;
+    separator_scan.path = path;
+    memory_host.file = file;
+    memory_host.read_size = read_size;
     bool agree =
         open_quote_file("QUOTES.KVT") && count_separator_lines() == separators && !read_line();
     rewind_quote_file();
@@ -110,9 +112,9 @@ bool passes_agree(const std::string& file, std::size_t read_size, std::size_t so
     }
     agree = agree && skip_separator_lines(wanted) == (wanted <= separators ? wanted : separators);
     for (; agree && at < lines.size(); ++at) {
-        agree = read_line() && lines[at] == line_buffer;
+        agree = read_line() && lines[at] == line_reader.line_buffer;
     }
-    agree = agree && !read_line() && !read_failed;
+    agree = agree && !read_line() && !line_reader.read_failed;
     close_quote_file();
     return agree;
 }
@@ -125,28 +127,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto seed = static_cast<std::uint16_t>(data[0] | data[1] << 8);
     std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
-    scan_path chosen = separator_scan_path;
     for (scan_path path : {scan_path::portable, scan_path::sse2, scan_path::avx2}) {
         if (!machine_runs(path)) {
             continue;
         }
-        separator_scan_path = path;
         reset_memory_host();
-        memory_clock = seed;
-        memory_read_size = data[2];
-        memory_file = file;
+        separator_scan.path = path;
+        memory_host.clock = seed;
+        memory_host.read_size = data[2];
+        memory_host.file = file;
 
         char program[] = "vorsande";
         char name[] = "QUOTES.KVT";
         char* arguments[] = {program, name, nullptr};
         int status = run_quote_printer(2, arguments);
 
-        if (status != exit_printed || memory_output != expected_output(memory_file, seed) ||
-            !memory_diagnostics.empty() || memory_open_files != 0 ||
-            !passes_agree(file, data[2], seed)) {
+        if (status != exit_printed ||
+            memory_host.output != expected_output(memory_host.file, seed) ||
+            !memory_host.diagnostics.empty() || memory_host.open_files != 0 ||
+            !passes_agree(file, path, data[2], seed)) {
             std::abort();
         }
     }
-    separator_scan_path = chosen;
     return 0;
 }
