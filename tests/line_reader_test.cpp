@@ -142,6 +142,21 @@ TEST(line_reader, read_error_ends_the_data_and_is_remembered) {
     EXPECT_TRUE(line_reader.read_failed);
 }
 
+// A read that fails ends the data of the pass, although the next read would succeed; the
+// reader does not try again until the file is rewound.
+TEST(line_reader, read_that_fails_once_ends_the_pass_and_is_remembered) {
+    reset_memory_host();
+    memory_host.file = "A\nB\nC\n";
+    memory_host.read_size = 2;
+    memory_host.failing_read = 2;
+    ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
+    EXPECT_EQ(read_all_lines(), (lines{"A"}));
+    EXPECT_EQ(memory_host.reads, 2);
+    rewind_quote_file();
+    EXPECT_EQ(read_all_lines(), (lines{"A", "B", "C"}));
+    EXPECT_TRUE(line_reader.read_failed);
+}
+
 TEST(line_reader, failed_rewind_ends_the_data) {
     reset_memory_host();
     memory_host.file = "A\n";

@@ -41,7 +41,7 @@ bool host_open_quote_file(const char* name) {
 
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     memory_host_state& host = memory_host;
-    if (host.position == host.read_error_at) {
+    if (++host.reads == host.failing_read || host.position == host.read_error_at) {
         return -1;
     }
     std::size_t left = host.file.size() - std::min(host.position, host.file.size());

@@ -14,6 +14,7 @@ struct memory_host_state {
     std::string file_after_rewind;     // when set, the file as a rewind finds it
     std::size_t read_size = 0;         // the most bytes one read returns; 0: no limit
     std::size_t read_error_at = never; // every read at this offset fails
+    int failing_read = 0;              // this read (1 is the first) fails, once; 0: none
     bool rewind_fails = false;
     bool close_fails = false;
     std::size_t output_limit = never; // writes beyond this many bytes fail
@@ -30,6 +31,7 @@ struct memory_host_state {
     std::string diagnostics;
     int open_files = 0;
     std::size_t bytes_read = 0;
+    int reads = 0;
     std::size_t position = 0;
 };
 extern memory_host_state memory_host;

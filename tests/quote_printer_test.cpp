@@ -75,11 +75,30 @@ TEST(quote_printer, prints_the_chosen_quote_after_a_blank_line) {
     }
 }
 
+// The second pass reads up to the separator line that ends the chosen quote, and no further
+// than the window that reading that line takes and the read that brings it.
 TEST(quote_printer, reads_only_up_to_the_end_of_the_chosen_quote_the_second_time) {
-    std::string bytes = three_quotes + std::string(100000, 'z');
-    run_on(bytes, 1, 3);
-    EXPECT_EQ(memory_host.output, "\nA1\n");
-    EXPECT_LT(memory_host.bytes_read, bytes.size() + 200000);
+    std::string before = "A1\r\n~\r\n" + std::string(50000, 'b') + "\r\n";
+    std::string bytes = before + "~\r\n" + std::string(300000, 'z') + "\r\n";
+    constexpr std::size_t read_size = 4096;
+    constexpr std::size_t window = 256;
+    std::string expected = "\n";
+    for (int piece = 0; piece < 50000 / 255; ++piece) {
+        expected += std::string(255, 'b') + "\n";
+    }
+    expected += std::string(50000 % 255, 'b') + "\n";
+    for (std::size_t offset : {std::size_t{0}, std::size_t{1000}, read_size - 1}) {
+        std::string file = std::string(offset, 'a') + bytes;
+        reset_memory_host();
+        memory_host.file = file;
+        memory_host.read_size = read_size;
+        memory_host.clock = clock_choosing(2, 3);
+        EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
+        EXPECT_EQ(memory_host.output, expected) << offset;
+        std::size_t end_of_chosen_quote = offset + before.size();
+        EXPECT_LE(memory_host.bytes_read, file.size() + end_of_chosen_quote + window + read_size)
+            << offset;
+    }
 }
 
 TEST(quote_printer, missing_file_gives_the_message_with_the_name_upper_cased) {
@@ -148,21 +167,31 @@ TEST(quote_printer, failures_after_opening_give_status_255) {
     struct failure_case {
         const char* name;
         std::size_t read_error_at;
+        int failing_read;
         bool close_fails;
         std::size_t output_limit;
+        quote_number wanted; // of the quotes counted
+        quote_number quote_total;
         std::string expected_output;
         std::string expected_diagnostics;
     };
+    const std::string read_error = "vorsande: error reading the quotes file\n";
     for (const failure_case& each : std::vector<failure_case>{
-             {"read error", three_quotes.size(), false, never, "\nA1\n",
-              "vorsande: error reading the quotes file\n"},
-             {"close fails", never, true, never, "\nA1\n", ""},
-             {"output fails", never, false, 2, "", "vorsande: error writing standard output\n"},
+             {"read error", three_quotes.size(), 0, false, never, 1, 3, "\nA1\n", read_error},
+             // The count ends at the failure, after one separator line of the read before it,
+             // and the second pass, whose reads succeed, prints quote 2 of those 2.
+             {"read fails once while counting", never, 2, false, never, 2, 2, "\nB1\nB2\n",
+              read_error},
+             {"close fails", never, 0, true, never, 1, 3, "\nA1\n", ""},
+             {"output fails", never, 0, false, 2, 1, 3, "",
+              "vorsande: error writing standard output\n"},
          }) {
         reset_memory_host();
         memory_host.file = three_quotes;
-        memory_host.clock = clock_choosing(1, 3);
+        memory_host.read_size = 8;
+        memory_host.clock = clock_choosing(each.wanted, each.quote_total);
         memory_host.read_error_at = each.read_error_at;
+        memory_host.failing_read = each.failing_read;
         memory_host.close_fails = each.close_fails;
         memory_host.output_limit = each.output_limit;
         EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_failed) << each.name;
