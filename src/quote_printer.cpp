@@ -119,6 +119,9 @@ int finish_run() {
     flush_output();
     bool closed = close_quote_file();
     report_failures();
+    if (!closed) {
+        host_write_diagnostic("vorsande: error closing the quotes file");
+    }
     bool succeeded = closed && !line_reader.read_failed && !quote_printer.output_failed;
     return succeeded ? exit_printed : exit_failed;
 }

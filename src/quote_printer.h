@@ -7,7 +7,7 @@
 
 constexpr int exit_printed = 0;
 constexpr int exit_cannot_open = 1;
-constexpr int exit_failed = 255;
+constexpr int exit_failed = 255; // reading, writing or closing failed on the way
 
 struct quote_printer_state {
     const char* file_name; // the name of the quotes file as it is opened

@@ -182,7 +182,8 @@ TEST(quote_printer, failures_after_opening_give_status_255) {
              // and the second pass, whose reads succeed, prints quote 2 of those 2.
              {"read fails once while counting", never, 2, false, never, 2, 2, "\nB1\nB2\n",
               read_error},
-             {"close fails", never, 0, true, never, 1, 3, "\nA1\n", ""},
+             {"close fails", never, 0, true, never, 1, 3, "\nA1\n",
+              "vorsande: error closing the quotes file\n"},
              {"output fails", never, 0, false, 2, 1, 3, "",
               "vorsande: error writing standard output\n"},
          }) {
