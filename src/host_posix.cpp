@@ -18,6 +18,10 @@ struct posix_host_state {
 };
 posix_host_state host = {-1};
 
+bool same_file(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 bool write_all(int descriptor, const char* bytes, std::size_t count) {
     while (count > 0) {
         ssize_t written = write(descriptor, bytes, count);
@@ -44,21 +48,28 @@ bool host_names_are_upper_case() {
     return false;
 }
 
-// O_NONBLOCK keeps the open itself from waiting on a FIFO or a terminal; such names are
-// then refused, since only a regular file is a quotes file.
+// Only a regular file is a quotes file, and anything else is refused before it is opened:
+// opening a FIFO releases its writer, and opening a device can start it (a watchdog, a serial
+// line). What opens must be the file that was looked at, not one put in its place since.
+// O_NONBLOCK and O_NOCTTY keep an open that should not have happened from waiting or from
+// taking a terminal.
 bool host_open_quote_file(const char* name) {
-    host.quote_file = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (host.quote_file < 0) {
+    struct stat named {};
+    if (stat(name, &named) != 0 || !S_ISREG(named.st_mode)) {
         return false;
     }
-    struct stat status {};
-    if (fstat(host.quote_file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(host.quote_file);
-        host.quote_file = -1;
+    int file = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (file < 0) {
         return false;
     }
+    struct stat opened {};
+    if (fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode) || !same_file(opened, named)) {
+        close(file);
+        return false;
+    }
+    host.quote_file = file;
 #ifdef POSIX_FADV_SEQUENTIAL // not every POSIX system has the advice
-    posix_fadvise(host.quote_file, 0, 0, POSIX_FADV_SEQUENTIAL);
+    posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     return true;
 }

@@ -21,6 +21,7 @@ windows_host_state host;
 constexpr std::size_t longest_command_line = 32767;
 char argument[longest_command_line * 4 + 1];
 wchar_t wide_name[longest_command_line + 1];
+wchar_t full_name[longest_command_line + 1];
 
 // Hundreds of nanoseconds from 1601-01-01, where the system's clock counts from, to
 // 1970-01-01.
@@ -79,8 +80,36 @@ const wchar_t* wide_name_of(const char* name) {
     return MultiByteToWideChar(CP_ACP, 0, name, -1, wide_name, size) != 0 ? wide_name : nullptr;
 }
 
-// Only a file on a disk is a quotes file: a device (NUL, CON, COM1) or a pipe opens as a
-// character or pipe handle, and a directory does not open without backup semantics.
+bool begins_with(const wchar_t* text, const wchar_t* start) {
+    for (; *start != L'\0'; ++text, ++start) {
+        if (*text != *start) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the name reaches a device or a pipe, whose opening can have effects of its own (a
+// pipe's server is connected, a serial line raises its control lines). The system gives the
+// names of devices (NUL, CON, COM1, and on older systems C:\any\nul) the full path \\.\NAME,
+// and the device namespace \\.\ holds the pipes too; after \\?\ only a drive or UNC\ is
+// a file's path.
+bool names_a_device(const wchar_t* wide) {
+    DWORD size = sizeof full_name / sizeof full_name[0];
+    DWORD length = GetFullPathNameW(wide, size, full_name, nullptr);
+    if (length == 0 || length >= size) {
+        return true;
+    }
+    if (begins_with(full_name, L"\\\\.\\")) {
+        return true;
+    }
+    const wchar_t* path = full_name + 4;
+    return begins_with(full_name, L"\\\\?\\") && !begins_with(path, L"UNC\\") &&
+           !(path[0] != L'\0' && path[1] == L':');
+}
+
+// Only a file on a disk is a quotes file: what opens despite names_a_device as a character
+// or pipe handle is closed again, and a directory does not open without backup semantics.
 bool is_regular_file(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION information{};
     return GetFileType(handle) == FILE_TYPE_DISK &&
@@ -109,7 +138,7 @@ bool host_names_are_upper_case() {
 
 bool host_open_quote_file(const char* name) {
     const wchar_t* wide = wide_name_of(name);
-    if (wide == nullptr) {
+    if (wide == nullptr || names_a_device(wide)) {
         return false;
     }
     HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -98,4 +98,19 @@ check "message that cannot be written" 1 '' 'vorsande: error writing standard ou
 check "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' \
     "$program" /proc/self/mem
 
+# A FIFO is refused without being opened: its writer goes on waiting, and what it writes
+# reaches the next reader whole.
+mkfifo "$scratch/waiting_fifo"
+printf 'from the writer\n' >"$scratch/from_the_writer"
+cat "$scratch/from_the_writer" >"$scratch/waiting_fifo" &
+sleep 1
+waiting_fifo=$(printf '%s' "$scratch/waiting_fifo" | tr '[:lower:]' '[:upper:]')
+check "a FIFO with a writer waiting" 1 "$(cannot_open "$waiting_fifo")" '' \
+    "$program" "$scratch/waiting_fifo"
+: >"$scratch/waiting_fifo" & # a second writer, so that the read ends either way
+cat "$scratch/waiting_fifo" >"$scratch/from_the_fifo"
+wait
+tally "the FIFO's writer was still waiting" \
+    cmp -s "$scratch/from_the_writer" "$scratch/from_the_fifo"
+
 report "end to end"

@@ -91,6 +91,14 @@ cp three.kvt "Zitate-äöü-Ελλάδα.kvt"
 for device in NUL CON COM1 'C:\windows\nul'; do
     windows_case "the device $device" 1 "$(cannot_open "${device^^}")" '' "$device"
 done
+# Names in the device namespace, which are refused before they are opened (cannot_open's
+# backslashes are those of a printf format), and a file's name in the long form \\?\.
+windows_case "a device's full name" 1 "$(cannot_open '\\\\.\\COM1')" '' '\\.\COM1'
+windows_case "a pipe's name" 1 "$(cannot_open '\\\\.\\PIPE\\VORSANDE')" '' \
+    '\\.\pipe\vorsande'
+long_prefix='\\?\'
+windows_case "a file's name in the long form" 0 "linux three.kvt" '' \
+    "$long_prefix$(winepath -w "$work/three.kvt")"
 windows_case "a directory" 1 "$(cannot_open "A DIRECTORY")" '' "a directory"
 windows_case "a pipe" 1 "$(cannot_open FIFO)" '' fifo
 windows_case "40000 quotes" 0 "linux many.kvt" '' many.kvt
