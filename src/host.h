@@ -37,6 +37,10 @@ bool host_close_quote_file();
 // Writes all of the bytes to standard output, or reports that it could not.
 bool host_write_output(const char* bytes, std::size_t count);
 
+// Whether standard output is the open quotes file itself, so that a run would read what it
+// writes; false where the host cannot tell.
+bool host_output_is_quote_file();
+
 // Writes one line of diagnostics to the error stream, ending it with host_line_end.
 void host_write_diagnostic(const char* text);
 

@@ -111,6 +111,12 @@ bool host_write_output(const char* bytes, std::size_t count) {
     return write_handle(standard_output, bytes, count);
 }
 
+// DOS tells of a handle only its drive, not which file it writes to: finding out would take
+// walking its internal tables, which is not worth VORSANDE.COM's bytes.
+bool host_output_is_quote_file() {
+    return false;
+}
+
 void host_write_diagnostic(const char* text) {
     write_handle(standard_error, text, length_of(text));
     write_handle(standard_error, host_line_end, length_of(host_line_end));

@@ -14,9 +14,10 @@ const char host_line_end[] = "\n";
 namespace {
 
 struct posix_host_state {
-    int quote_file; // -1 while no file is open
+    int quote_file;           // -1 while no file is open
+    struct stat quote_status; // the open file's, as fstat gave it
 };
-posix_host_state host = {-1};
+posix_host_state host = {-1, {}};
 
 bool same_file(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
@@ -62,8 +63,8 @@ bool host_open_quote_file(const char* name) {
     if (file < 0) {
         return false;
     }
-    struct stat opened {};
-    if (fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode) || !same_file(opened, named)) {
+    if (fstat(file, &host.quote_status) != 0 || !S_ISREG(host.quote_status.st_mode) ||
+        !same_file(host.quote_status, named)) {
         close(file);
         return false;
     }
@@ -94,6 +95,11 @@ bool host_close_quote_file() {
 
 bool host_write_output(const char* bytes, std::size_t count) {
     return write_all(STDOUT_FILENO, bytes, count);
+}
+
+bool host_output_is_quote_file() {
+    struct stat output {};
+    return fstat(STDOUT_FILENO, &output) == 0 && same_file(output, host.quote_status);
 }
 
 void host_write_diagnostic(const char* text) {

@@ -117,6 +117,16 @@ bool is_regular_file(HANDLE handle) {
            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool same_file(HANDLE one, HANDLE other) {
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return GetFileInformationByHandle(one, &first) != 0 &&
+           GetFileInformationByHandle(other, &second) != 0 &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
 std::uint64_t hundredths_since_1970() {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
@@ -176,6 +186,11 @@ bool host_close_quote_file() {
 // The bytes go out as they are: a console shows them in its output code page.
 bool host_write_output(const char* bytes, std::size_t count) {
     return write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes, count);
+}
+
+bool host_output_is_quote_file() {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    return GetFileType(output) == FILE_TYPE_DISK && same_file(output, host.quote_file);
 }
 
 void host_write_diagnostic(const char* text) {

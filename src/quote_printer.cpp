@@ -134,12 +134,24 @@ int refuse_quote_file() {
     return exit_cannot_open;
 }
 
+// A run that wrote to its own quotes file (vorsande f >> f) could read what it wrote, and go
+// on for as long as the disk holds: it is refused before it reads, and neither the quote nor
+// a message goes to standard output, which is that file.
+int refuse_own_output() {
+    close_quote_file();
+    host_write_diagnostic("vorsande: standard output is the quotes file");
+    return exit_cannot_open;
+}
+
 } // namespace
 
 int run_quote_printer(int argument_count, char** arguments) {
     take_file_name(argument_count, arguments);
     if (!open_quote_file(quote_printer.file_name)) {
         return refuse_quote_file();
+    }
+    if (host_output_is_quote_file()) {
+        return refuse_own_output();
     }
     count_quotes();
     rewind_quote_file();

@@ -6,8 +6,8 @@
 #include <cstddef>
 
 constexpr int exit_printed = 0;
-constexpr int exit_cannot_open = 1;
-constexpr int exit_failed = 255; // reading, writing or closing failed on the way
+constexpr int exit_cannot_open = 1; // nor read: not a file, or standard output itself
+constexpr int exit_failed = 255;    // reading, writing or closing failed on the way
 
 struct quote_printer_state {
     const char* file_name; // the name of the quotes file as it is opened

@@ -98,6 +98,15 @@ check "message that cannot be written" 1 '' 'vorsande: error writing standard ou
 check "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' \
     "$program" /proc/self/mem
 
+# vorsande f >> f, with the last quote longer than the output buffer, would read what it
+# wrote until the disk was full (here, until ulimit -f): it is refused before it reads.
+cp "$scratch/long_quote.kvt" "$scratch/own.kvt"
+check "standard output that is the quotes file" 1 '' \
+    'vorsande: standard output is the quotes file\n' \
+    sh -c 'ulimit -f 20000 && exec "$0" "$1" >>"$1"' "$program" "$scratch/own.kvt"
+tally "the quotes file that was standard output is unchanged" \
+    cmp -s "$scratch/long_quote.kvt" "$scratch/own.kvt"
+
 # A FIFO is refused without being opened: its writer goes on waiting, and what it writes
 # reaches the next reader whole.
 mkfifo "$scratch/waiting_fifo"

@@ -79,6 +79,10 @@ bool host_write_output(const char* bytes, std::size_t count) {
     return true;
 }
 
+bool host_output_is_quote_file() {
+    return memory_host.output_is_quote_file && memory_host.open_files > 0;
+}
+
 void host_write_diagnostic(const char* text) {
     memory_host.diagnostics += text;
     memory_host.diagnostics += host_line_end;

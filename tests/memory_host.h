@@ -18,6 +18,7 @@ struct memory_host_state {
     bool rewind_fails = false;
     bool close_fails = false;
     std::size_t output_limit = never; // writes beyond this many bytes fail
+    bool output_is_quote_file = false;
     bool names_are_upper_case = false;
     char double_byte_lead = 0; // the one byte that opens a character of two; 0: none
 

@@ -202,6 +202,18 @@ TEST(quote_printer, failures_after_opening_give_status_255) {
     }
 }
 
+// vorsande f >> f: nothing is read, and nothing is written to the file, not even a message.
+TEST(quote_printer, standard_output_that_is_the_quotes_file_is_refused_before_reading) {
+    reset_memory_host();
+    memory_host.file = three_quotes;
+    memory_host.output_is_quote_file = true;
+    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_cannot_open);
+    EXPECT_EQ(memory_host.output, "");
+    EXPECT_EQ(memory_host.diagnostics, "vorsande: standard output is the quotes file\n");
+    EXPECT_EQ(memory_host.bytes_read, 0U);
+    EXPECT_EQ(memory_host.open_files, 0);
+}
+
 TEST(quote_printer, stops_printing_once_output_has_failed) {
     reset_memory_host();
     std::string line(200, 'w');

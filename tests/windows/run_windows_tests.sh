@@ -126,4 +126,13 @@ check "message that cannot be written" "$pinned_time" 1 '' \
     'vorsande: error writing standard output\n' $?
 windows_case "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' /proc/self/mem
 
+# Appended to by its own run, through the command interpreter's redirection (Wine's handles
+# for a redirection of its own caller tell no file's identity): refused, the file unchanged.
+cp three.kvt own.kvt
+timeout 20 wine cmd /c "$(winepath -w "$windows_program") own.kvt >> own.kvt" \
+    >"$work/out" 2>"$work/err" </dev/null
+check "standard output that is the quotes file" "$pinned_time" 1 '' \
+    'vorsande: standard output is the quotes file\n' $?
+tally "the quotes file that was standard output is unchanged" cmp -s three.kvt own.kvt
+
 report Windows
