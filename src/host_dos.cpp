@@ -183,12 +183,56 @@ extern "C" __attribute__((externally_visible)) int dos_main() {
 }
 
 // DOS starts a .COM at its first byte with every segment register on the program's one
-// segment. It neither clears .bss nor the upper half of ESP, which the 32-bit addressing
-// of this code relies on; the exit status goes back in AL. dos_main takes no arguments, so
-// the call is the same under the build's register calling convention (-mregparm=3).
+// segment. The code that gcc makes runs on a 386 or later only: on an 8086 or a 286 the
+// first of its instructions would run as garbage and hang the machine. So the start is
+// 8086 code (.code16, not gcc's .code16gcc) up to cpu_is_386, and CI disassembles it so:
+// FLAGS bits 12 to 15 stay set on an 8086 and clear on a 286 in real mode, and can be
+// changed on a 386. On an older processor the program says so on the error stream and
+// ends with status 2.
+//
+// DOS neither clears .bss nor the upper half of ESP, which the 32-bit addressing of this
+// code relies on; the exit status goes back in AL. dos_main takes no arguments, so the call
+// is the same under the build's register calling convention (-mregparm=3).
 asm(".section .dos_start, \"ax\"\n"
     ".globl dos_start\n"
+    ".code16\n"
     "dos_start:\n"
+    "    pushf\n"
+    "    pop %ax\n"
+    "    mov %ax, %cx\n"
+    "    and $0x0fff, %ax\n"
+    "    push %ax\n"
+    "    popf\n"
+    "    pushf\n"
+    "    pop %ax\n"
+    "    and $0xf000, %ax\n"
+    "    cmp $0xf000, %ax\n"
+    "    je needs_386\n"
+    "    mov %cx, %ax\n"
+    "    or $0xf000, %ax\n"
+    "    push %ax\n"
+    "    popf\n"
+    "    pushf\n"
+    "    pop %ax\n"
+    "    push %cx\n"
+    "    popf\n"
+    "    test $0xf000, %ax\n"
+    "    jnz cpu_is_386\n"
+    "needs_386:\n"
+    "    mov $0x4000, %ax\n"
+    "    mov $2, %bx\n"
+    "    mov $needs_386_message_length, %cx\n"
+    "    mov $needs_386_message, %dx\n"
+    "    int $0x21\n"
+    "    mov $0x4c02, %ax\n"
+    "    int $0x21\n"
+    ".pushsection .rodata\n"
+    "needs_386_message:\n"
+    "    .ascii \"VORSANDE: needs a 386 or later.\\r\\n\"\n"
+    "    .equ needs_386_message_length, . - needs_386_message\n"
+    ".popsection\n"
+    "cpu_is_386:\n"
+    ".code16gcc\n"
     "    movzwl %sp, %esp\n"
     "    cld\n"
     "    mov $bss_start, %di\n"

@@ -33,8 +33,10 @@ case_statuses=()
 # of day, or "linux_at SS.HH ARGUMENT..." for what it prints at that one.
 case_outputs=()
 
-# add_run TICKS EXPECTED_STATUS EXPECTED_OUTPUT NAME ARGUMENT...: one run in the batch file.
-# The exit status is recorded through IF ERRORLEVEL, which holds for that number and above.
+# add_run TICKS EXPECTED_STATUS EXPECTED_OUTPUT NAME ARGUMENT...: one run of dos_program in
+# the batch file. The exit status is recorded through IF ERRORLEVEL, which holds for that
+# number and above.
+dos_program=VORSANDE
 add_run() {
     local ticks=$1 status=$2 output=$3 name=$4
     shift 4
@@ -45,9 +47,10 @@ add_run() {
     case_outputs[n]=$output
     {
         echo "SETCLOCK $ticks > T$n.TXT"
-        echo "VORSANDE $* > O$n.TXT"
+        echo "$dos_program $* > O$n.TXT"
         echo "IF ERRORLEVEL 255 GOTO A$n"
-        echo "IF ERRORLEVEL 2 GOTO B$n"
+        echo "IF ERRORLEVEL 3 GOTO B$n"
+        echo "IF ERRORLEVEL 2 GOTO D$n"
         echo "IF ERRORLEVEL 1 GOTO C$n"
         echo "ECHO 0 > E$n.TXT"
         echo "GOTO Z$n"
@@ -56,6 +59,9 @@ add_run() {
         echo "GOTO Z$n"
         echo ":B$n"
         echo "ECHO OTHER > E$n.TXT"
+        echo "GOTO Z$n"
+        echo ":D$n"
+        echo "ECHO 2 > E$n.TXT"
         echo "GOTO Z$n"
         echo ":C$n"
         echo "ECHO 1 > E$n.TXT"
@@ -78,6 +84,18 @@ table_case() {
 }
 source "$here/../end_to_end_helpers.sh"
 source "$here/../end_to_end_cases.sh"
+
+# The refusal on a processor older than the 386, which DOSBox does not emulate, run in a copy
+# whose first instruction jumps to it: nothing on standard output (the word goes to the error
+# stream, which the batch file cannot catch), status 2, and no hang.
+refusal=$(nm "$dos_build/VORSANDE.elf" | awk '$3 == "needs_386" { print "0x" $1 }')
+{
+    printf "\\$(printf '%03o' 0xEB)\\$(printf '%03o' $((refusal - 0x102)))"
+    tail -c +3 "$dos_build/VORSANDE.COM"
+} >"$drive/NEEDS386.COM"
+dos_program=NEEDS386
+add_run 0 2 '' "a processor older than the 386" three.kvt
+dos_program=VORSANDE
 
 long_name='c:\nosuchdr\another1\another2\another3\another4\another5\another6\another7\quotes.kvt'
 
