@@ -16,9 +16,10 @@ function(add_com_program target name)
 endfunction()
 
 # The program is compiled as one unit, in which gcc sees the whole program (-fwhole-program):
-# it inlines what has one caller, and keeps no function or variable that nothing uses. The
-# memory functions stay a unit of their own, outside that view, since the code that gcc
-# generates calls them.
+# it inlines what has one caller, and keeps no function or variable that nothing uses. So the
+# anonymous namespaces of the files are one, and their names must differ: an overload from
+# another file would be chosen without a word. The memory functions stay a unit of their
+# own, outside that view, since the code that gcc generates calls them.
 add_com_program(vorsande_com VORSANDE ${core_sources} src/host_dos.cpp src/host_dos_memory.cpp)
 target_compile_definitions(vorsande_com PRIVATE ${dos_core_definitions}
                                                 DEFAULT_QUOTES_FILE="C:\\\\QUOTES.KVT")

@@ -17,6 +17,15 @@
 constexpr std::size_t host_read_size = HOST_READ_SIZE;
 constexpr std::size_t host_write_size = HOST_WRITE_SIZE;
 
+// How many places in the file the counting pass keeps for the second pass to start from: 0
+// on DOS, where their code would not fit.
+#ifndef HOST_CHECKPOINTS
+#define HOST_CHECKPOINTS 256
+#endif
+constexpr std::size_t checkpoint_capacity = HOST_CHECKPOINTS;
+
+using file_offset = std::uint64_t;
+
 // Whether file names are upper case on this host, so that the upper-cased argument is the
 // name to open.
 bool host_names_are_upper_case();
@@ -31,7 +40,11 @@ bool host_open_quote_file(const char* name);
 // Reads up to count bytes as they are stored: the number read, 0 at the end of the file, or
 // a negative number on a read error.
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count);
-bool host_rewind_quote_file();
+// Moves to `offset` bytes from the file's start, where the next read begins.
+bool host_seek_quote_file(file_offset offset);
+// Whether the open file is still as it was when it was opened: the same file, of the same
+// size, changed at the same time; false where the host cannot tell.
+bool host_quote_file_unchanged();
 bool host_close_quote_file();
 
 // Writes all of the bytes to standard output, or reports that it could not.

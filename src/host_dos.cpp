@@ -41,13 +41,13 @@ std::uint16_t dos_answer(std::uint16_t ax) {
 }
 
 // Code, data and stack share one segment, so an offset in it is all DOS needs of a pointer.
-std::uint16_t offset_of(const void* pointer) {
+std::uint16_t segment_offset_of(const void* pointer) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
 bool write_handle(std::uint16_t handle, const char* bytes, std::size_t count) {
     std::uint16_t ax = 0x4000;
-    std::uint16_t dx = offset_of(bytes);
+    std::uint16_t dx = segment_offset_of(bytes);
     return !dos_call(ax, handle, static_cast<std::uint16_t>(count), dx) && ax == count;
 }
 
@@ -78,7 +78,7 @@ bool host_names_are_upper_case() {
 // is refused like a file that does not open. A directory does not open at all.
 bool host_open_quote_file(const char* name) {
     std::uint16_t ax = 0x3D00;
-    std::uint16_t dx = offset_of(name);
+    std::uint16_t dx = segment_offset_of(name);
     if (dos_call(ax, 0, 0, dx)) {
         return false;
     }
@@ -93,13 +93,21 @@ bool host_open_quote_file(const char* name) {
 
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     std::uint16_t ax = 0x3F00;
-    std::uint16_t dx = offset_of(into);
+    std::uint16_t dx = segment_offset_of(into);
     return dos_call(ax, host.quote_file, static_cast<std::uint16_t>(count), dx) ? -1 : ax;
 }
 
-// CX:DX = 0 is the offset from the start of the file.
-bool host_rewind_quote_file() {
-    return dos_succeeds(0x4200, host.quote_file);
+// CX:DX is the offset from the start of the file.
+bool host_seek_quote_file(file_offset offset) {
+    std::uint16_t ax = 0x4200;
+    auto dx = static_cast<std::uint16_t>(offset);
+    auto cx = static_cast<std::uint16_t>(offset >> 16);
+    return !dos_call(ax, host.quote_file, cx, dx);
+}
+
+// Never asked: DOS keeps no checkpoints, and its second pass starts at the file's start.
+bool host_quote_file_unchanged() {
+    return false;
 }
 
 bool host_close_quote_file() {

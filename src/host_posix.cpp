@@ -23,6 +23,21 @@ bool same_file(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+bool same_time(const timespec& one, const timespec& other) {
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+// The times of the last change of the file's data and of its status, to the nanosecond where
+// the file system keeps them.
+bool same_times(const struct stat& one, const struct stat& other) {
+#if defined(__APPLE__)
+    return same_time(one.st_mtimespec, other.st_mtimespec) &&
+           same_time(one.st_ctimespec, other.st_ctimespec);
+#else
+    return same_time(one.st_mtim, other.st_mtim) && same_time(one.st_ctim, other.st_ctim);
+#endif
+}
+
 bool write_all(int descriptor, const char* bytes, std::size_t count) {
     while (count > 0) {
         ssize_t written = write(descriptor, bytes, count);
@@ -83,8 +98,17 @@ std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     return got;
 }
 
-bool host_rewind_quote_file() {
-    return lseek(host.quote_file, 0, SEEK_SET) == 0;
+bool host_seek_quote_file(file_offset offset) {
+    auto at = static_cast<off_t>(offset);
+    return lseek(host.quote_file, at, SEEK_SET) == at;
+}
+
+// Written to, truncated or touched since it was opened, the file has a new size or a new
+// time; renamed over, it is another file, which this one's descriptor does not read.
+bool host_quote_file_unchanged() {
+    struct stat now {};
+    return fstat(host.quote_file, &now) == 0 && same_file(now, host.quote_status) &&
+           now.st_size == host.quote_status.st_size && same_times(now, host.quote_status);
 }
 
 bool host_close_quote_file() {

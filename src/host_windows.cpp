@@ -11,8 +11,9 @@ const char host_line_end[] = "\r\n";
 namespace {
 
 struct windows_host_state {
-    HANDLE quote_file;            // null while no file is open
-    const wchar_t* wide_argument; // the argument as it was typed
+    HANDLE quote_file;                            // null while no file is open
+    BY_HANDLE_FILE_INFORMATION quote_information; // as it was when it was opened
+    const wchar_t* wide_argument;                 // the argument as it was typed
 };
 windows_host_state host;
 
@@ -110,21 +111,15 @@ bool names_a_device(const wchar_t* wide) {
 
 // Only a file on a disk is a quotes file: what opens despite names_a_device as a character
 // or pipe handle is closed again, and a directory does not open without backup semantics.
-bool is_regular_file(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION information{};
+bool is_regular_file(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
     return GetFileType(handle) == FILE_TYPE_DISK &&
            GetFileInformationByHandle(handle, &information) != 0 &&
            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool same_file(HANDLE one, HANDLE other) {
-    BY_HANDLE_FILE_INFORMATION first{};
-    BY_HANDLE_FILE_INFORMATION second{};
-    return GetFileInformationByHandle(one, &first) != 0 &&
-           GetFileInformationByHandle(other, &second) != 0 &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
+bool same_file(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& other) {
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
 std::uint64_t hundredths_since_1970() {
@@ -157,7 +152,7 @@ bool host_open_quote_file(const char* name) {
         return false;
     }
     host.quote_file = file;
-    if (!is_regular_file(file)) {
+    if (!is_regular_file(file, host.quote_information)) {
         host_close_quote_file();
         return false;
     }
@@ -172,9 +167,21 @@ std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     return static_cast<std::ptrdiff_t>(got);
 }
 
-bool host_rewind_quote_file() {
-    LARGE_INTEGER start{};
-    return SetFilePointerEx(host.quote_file, start, nullptr, FILE_BEGIN) != 0;
+bool host_seek_quote_file(file_offset offset) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(host.quote_file, at, nullptr, FILE_BEGIN) != 0;
+}
+
+// Written to or truncated since it was opened, the file has a new size or a new time of its
+// last write.
+bool host_quote_file_unchanged() {
+    BY_HANDLE_FILE_INFORMATION now{};
+    const BY_HANDLE_FILE_INFORMATION& opened = host.quote_information;
+    return GetFileInformationByHandle(host.quote_file, &now) != 0 && same_file(now, opened) &&
+           now.nFileSizeHigh == opened.nFileSizeHigh && now.nFileSizeLow == opened.nFileSizeLow &&
+           now.ftLastWriteTime.dwHighDateTime == opened.ftLastWriteTime.dwHighDateTime &&
+           now.ftLastWriteTime.dwLowDateTime == opened.ftLastWriteTime.dwLowDateTime;
 }
 
 bool host_close_quote_file() {
@@ -190,7 +197,10 @@ bool host_write_output(const char* bytes, std::size_t count) {
 
 bool host_output_is_quote_file() {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    return GetFileType(output) == FILE_TYPE_DISK && same_file(output, host.quote_file);
+    BY_HANDLE_FILE_INFORMATION written{};
+    return GetFileType(output) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(output, &written) != 0 &&
+           same_file(written, host.quote_information);
 }
 
 void host_write_diagnostic(const char* text) {

@@ -2,7 +2,7 @@
 // passes that count and skip separator lines.
 #include "line_reader.h"
 
-#include "host.h"
+#include "checkpoints.h"
 
 line_reader_state line_reader;
 
@@ -26,10 +26,18 @@ constexpr std::size_t line_window = longest_line + 1;
 alignas(64) unsigned char stream_buffer[line_window + host_read_size + scan_overrun];
 constexpr unsigned char* read_area = stream_buffer + line_window;
 
-void start_stream() {
+constexpr quote_number every_separator = ~quote_number{0}; // more than any file holds
+
+void start_stream(file_offset offset) {
     line_reader.next = read_area;
     line_reader.end = read_area;
     line_reader.at_end = false;
+    line_reader.read_offset = offset;
+    line_reader.next_offset = offset;
+}
+
+file_offset file_offset_of(const unsigned char* byte) {
+    return line_reader.read_offset + static_cast<file_offset>(byte - read_area);
 }
 
 std::size_t undelivered() {
@@ -43,6 +51,10 @@ void read_more() {
         line_reader.read_failed = line_reader.read_failed || count < 0;
         line_reader.at_end = true;
         return;
+    }
+    if (checkpoint_capacity > 0) { // only checkpoints need to know where the reads are
+        line_reader.read_offset = line_reader.next_offset;
+        line_reader.next_offset += static_cast<file_offset>(count);
     }
     line_reader.end = read_area + count;
     auto* mark = static_cast<unsigned char*>(
@@ -66,27 +78,59 @@ void fill_window() {
     }
 }
 
-// The passes read the stream a read at a time, with no window.
-void read_next_stretch() {
+// The passes read the stream a read at a time, with no window: once the stretch at hand is
+// scanned, the next read, or false at the end of the data.
+bool next_stretch() {
+    line_reader.next = line_reader.end;
+    if (line_reader.at_end) {
+        return false;
+    }
     line_reader.next = read_area;
     line_reader.end = read_area;
     read_more();
+    return true;
+}
+
+void seek_stream(file_offset offset) {
+    start_stream(offset);
+    if (!host_seek_quote_file(offset)) {
+        line_reader.read_failed = true;
+        line_reader.at_end = true;
+    }
+}
+
+// Counts the separator lines of the stretch from `next` on, up to where the next checkpoint
+// falls due, or to the end of the stretch. Once one is due, it counts up to the next
+// separator line only, which becomes the checkpoint, and goes on just past its mark, where
+// the next piece begins 254 bytes on unless a line feed comes first.
+void count_towards_checkpoint(separator_search& search, quote_number& counted) {
+    file_offset here = file_offset_of(line_reader.next);
+    file_offset due = next_checkpoint_offset();
+    const unsigned char* stop = line_reader.end;
+    search.wanted = here >= due ? 1 : every_separator;
+    if (here < due && due - here < static_cast<file_offset>(stop - line_reader.next)) {
+        stop = line_reader.next + (due - here);
+    }
+    quote_number wanted = search.wanted;
+    bool found = scan_separators(search, line_reader.next, stop);
+    counted += wanted - search.wanted;
+    line_reader.next = found ? search.found_at + 1 : stop;
+    if (found) {
+        record_checkpoint(counted, file_offset_of(search.found_at));
+        search.piece_distance = longest_line - 1;
+    }
 }
 
 } // namespace
 
 bool open_quote_file(const char* name) {
-    start_stream();
+    start_stream(0);
     line_reader.read_failed = false;
     return host_open_quote_file(name);
 }
 
 void rewind_quote_file() {
-    start_stream();
-    if (!host_rewind_quote_file()) {
-        line_reader.read_failed = true;
-        line_reader.at_end = true;
-    }
+    seek_stream(0);
 }
 
 bool close_quote_file() {
@@ -116,6 +160,22 @@ bool read_line() {
     return consumed > 0;
 }
 
+quote_number count_separator_lines() {
+    if (checkpoint_capacity == 0) {
+        return skip_separator_lines(every_separator);
+    }
+    reset_checkpoints();
+    quote_number counted = 0;
+    separator_search search{0, 0, nullptr};
+    do {
+        while (line_reader.next < line_reader.end) {
+            count_towards_checkpoint(search, counted);
+        }
+    } while (next_stretch());
+    line_reader.line_buffer[0] = '\0';
+    return counted;
+}
+
 // The last separator line is found where it begins and then read by read_line, so that one
 // piece of code cuts lines. read_line leaves the stream where a piece begins.
 quote_number skip_separator_lines(quote_number wanted) {
@@ -126,12 +186,23 @@ quote_number skip_separator_lines(quote_number wanted) {
             read_line();
             break;
         }
-        line_reader.next = line_reader.end;
-        if (line_reader.at_end) {
+        if (!next_stretch()) {
             line_reader.line_buffer[0] = '\0';
             break;
         }
-        read_next_stretch();
     }
     return wanted - search.wanted;
+}
+
+// A checkpoint is a separator line's first byte, where a piece begins, as at the file's
+// start. A file that has changed since it was counted is read again from its start, so that
+// no checkpoint of the old file lands in the middle of a line of the new one.
+quote_number rewind_towards(quote_number wanted) {
+    const checkpoint* nearest = checkpoint_capacity > 0 ? checkpoint_at_or_before(wanted) : nullptr;
+    if (nearest == nullptr || !host_quote_file_unchanged()) {
+        rewind_quote_file();
+        return 0;
+    }
+    seek_stream(nearest->offset);
+    return nearest->separator - 1;
 }

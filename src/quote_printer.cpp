@@ -91,10 +91,12 @@ void count_quotes() {
     quote_printer.quote_count = 1 + count_separator_lines();
 }
 
-// Stops early when the file has shrunk since it was counted: the chosen quote is then
-// empty.
+// From the checkpoint nearest before the chosen quote, or from the start of the file. Stops
+// early when the file has shrunk since it was counted: the chosen quote is then empty.
 void skip_to_chosen_quote() {
-    quote_printer.quote_count = 1 + skip_separator_lines(quote_printer.chosen_quote - 1);
+    quote_number wanted = quote_printer.chosen_quote - 1;
+    quote_number behind = rewind_towards(wanted);
+    quote_printer.quote_count = 1 + behind + skip_separator_lines(wanted - behind);
 }
 
 // The first line is printed whatever it begins with, even a separator.
@@ -154,7 +156,6 @@ int run_quote_printer(int argument_count, char** arguments) {
         return refuse_own_output();
     }
     count_quotes();
-    rewind_quote_file();
     quote_printer.chosen_quote = choose_quote(quote_printer.quote_count);
     skip_to_chosen_quote();
     print_chosen_quote();

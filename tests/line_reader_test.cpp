@@ -160,7 +160,7 @@ TEST(line_reader, read_that_fails_once_ends_the_pass_and_is_remembered) {
 TEST(line_reader, failed_rewind_ends_the_data) {
     reset_memory_host();
     memory_host.file = "A\n";
-    memory_host.rewind_fails = true;
+    memory_host.seek_fails = true;
     ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
     rewind_quote_file();
     EXPECT_FALSE(read_line());

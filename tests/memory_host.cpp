@@ -58,12 +58,29 @@ std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     return static_cast<std::ptrdiff_t>(got);
 }
 
-bool host_rewind_quote_file() {
-    if (!memory_host.file_after_rewind.empty()) {
-        memory_host.file = memory_host.file_after_rewind;
+namespace {
+
+// The file changes once the count is over, which the second pass learns when it first asks
+// whether the file is unchanged or seeks.
+void change_after_count() {
+    if (!memory_host.file_after_count.empty() && !memory_host.changed) {
+        memory_host.file = memory_host.file_after_count;
+        memory_host.changed = true;
     }
-    memory_host.position = 0;
-    return !memory_host.rewind_fails;
+}
+
+} // namespace
+
+bool host_seek_quote_file(file_offset offset) {
+    change_after_count();
+    memory_host.position = static_cast<std::size_t>(offset);
+    memory_host.last_seek = memory_host.position;
+    return !memory_host.seek_fails;
+}
+
+bool host_quote_file_unchanged() {
+    change_after_count();
+    return !memory_host.changed;
 }
 
 bool host_close_quote_file() {

@@ -11,11 +11,11 @@ struct memory_host_state {
     // The one file that opens, and how it behaves.
     std::string file_name = "QUOTES.KVT";
     std::string file;
-    std::string file_after_rewind;     // when set, the file as a rewind finds it
+    std::string file_after_count;      // when set, the file as the second pass finds it
     std::size_t read_size = 0;         // the most bytes one read returns; 0: no limit
     std::size_t read_error_at = never; // every read at this offset fails
     int failing_read = 0;              // this read (1 is the first) fails, once; 0: none
-    bool rewind_fails = false;
+    bool seek_fails = false;
     bool close_fails = false;
     std::size_t output_limit = never; // writes beyond this many bytes fail
     bool output_is_quote_file = false;
@@ -34,6 +34,8 @@ struct memory_host_state {
     std::size_t bytes_read = 0;
     int reads = 0;
     std::size_t position = 0;
+    bool changed = false;          // the file has become file_after_count
+    std::size_t last_seek = never; // where the last seek went
 };
 extern memory_host_state memory_host;
 

@@ -1,4 +1,5 @@
 // quote_printer_test.cpp: whole runs against the in-memory host, with the choice pinned.
+#include "checkpoints.h"
 #include "line_reader.h"
 #include "memory_host.h"
 #include "quote_printer.h"
@@ -75,29 +76,114 @@ TEST(quote_printer, prints_the_chosen_quote_after_a_blank_line) {
     }
 }
 
-// The second pass reads up to the separator line that ends the chosen quote, and no further
-// than the window that reading that line takes and the read that brings it.
-TEST(quote_printer, reads_only_up_to_the_end_of_the_chosen_quote_the_second_time) {
-    std::string before = "A1\r\n~\r\n" + std::string(50000, 'b') + "\r\n";
-    std::string bytes = before + "~\r\n" + std::string(300000, 'z') + "\r\n";
+// What a run prints of a quote whose lines end in CR LF: a blank line, then each line in
+// pieces of up to 255 characters.
+std::string printed(const std::string& quote) {
+    std::string output = "\n";
+    for (std::size_t at = 0; at < quote.size();) {
+        std::size_t end = quote.find("\r\n", at);
+        for (std::size_t piece = at; piece < end || piece == at; piece += 255) {
+            output += quote.substr(piece, std::min<std::size_t>(255, end - piece)) + "\n";
+        }
+        at = end + 2;
+    }
+    return output;
+}
+
+std::string numbered_quotes(int first, int last) {
+    std::string quotes;
+    for (int number = first; number <= last; ++number) {
+        quotes += "quote " + std::to_string(number) + "\r\n~\r\n";
+    }
+    return quotes;
+}
+
+// The second pass starts at the last checkpoint before the chosen quote, or at the file's
+// start, and reads up to the separator line that ends the quote: no further than the window
+// that reading that line takes and the read that brings it.
+TEST(quote_printer, reads_the_second_time_from_a_checkpoint_to_the_end_of_the_chosen_quote) {
+    struct bound_case {
+        const char* name;
+        std::string before;
+        std::string quote;
+        std::string after;
+        quote_number wanted;
+        quote_number quote_total;
+        bool from_a_checkpoint;
+    };
     constexpr std::size_t read_size = 4096;
     constexpr std::size_t window = 256;
-    std::string expected = "\n";
-    for (int piece = 0; piece < 50000 / 255; ++piece) {
-        expected += std::string(255, 'b') + "\n";
-    }
-    expected += std::string(50000 % 255, 'b') + "\n";
-    for (std::size_t offset : {std::size_t{0}, std::size_t{1000}, read_size - 1}) {
-        std::string file = std::string(offset, 'a') + bytes;
+    for (const bound_case& each : std::vector<bound_case>{
+             {"a long second quote", "A1\r\n~\r\n", std::string(50000, 'b') + "\r\n",
+              "~\r\n" + std::string(300000, 'z') + "\r\n", 2, 3, false},
+             {"the same, five thousand bytes on", std::string(5000, 'a') + "A1\r\n~\r\n",
+              std::string(50000, 'b') + "\r\n", "~\r\n" + std::string(300000, 'z') + "\r\n", 2, 3,
+              true},
+             {"a quote deep in a file of many", numbered_quotes(1, 1499), "quote 1500\r\n",
+              "~\r\n" + numbered_quotes(1501, 2000), 1500, 2001, true},
+         }) {
+        std::string file = each.before + each.quote + each.after;
         reset_memory_host();
         memory_host.file = file;
         memory_host.read_size = read_size;
-        memory_host.clock = clock_choosing(2, 3);
-        EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
-        EXPECT_EQ(memory_host.output, expected) << offset;
-        std::size_t end_of_chosen_quote = offset + before.size();
-        EXPECT_LE(memory_host.bytes_read, file.size() + end_of_chosen_quote + window + read_size)
-            << offset;
+        memory_host.clock = clock_choosing(each.wanted, each.quote_total);
+        EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed) << each.name;
+        EXPECT_EQ(memory_host.output, printed(each.quote)) << each.name;
+        const checkpoint* start = checkpoint_at_or_before(each.wanted - 1);
+        EXPECT_EQ(start != nullptr, each.from_a_checkpoint && checkpoint_capacity > 0) << each.name;
+        std::size_t second_pass_start = start != nullptr ? start->offset : 0;
+        std::size_t end_of_chosen_quote = each.before.size() + each.quote.size();
+        EXPECT_LE(memory_host.bytes_read,
+                  file.size() + end_of_chosen_quote - second_pass_start + window + read_size)
+            << each.name;
+    }
+}
+
+// The line would be read twice if the second pass started at the file's start.
+TEST(quote_printer, a_long_line_before_the_chosen_quote_is_read_once) {
+    if (checkpoint_capacity == 0) {
+        GTEST_SKIP() << "a build without checkpoints reads from the start the second time";
+    }
+    reset_memory_host();
+    std::string quote = "the last quote\r\n";
+    memory_host.file = numbered_quotes(1, 10000) + std::string(20 << 20, 'x') + "\r\n~\r\n" + quote;
+    memory_host.clock = clock_choosing(10002, 10002);
+    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
+    EXPECT_EQ(memory_host.output, printed(quote));
+    EXPECT_LE(memory_host.bytes_read, memory_host.file.size() + 2 * host_read_size);
+}
+
+// A file that changed between the passes is read again from its start, whatever its old
+// checkpoints say: each run prints what a skip of 1499 separator lines in the new file
+// reaches.
+TEST(quote_printer, file_changed_between_the_passes_is_read_again_from_its_start) {
+    const std::string file = numbered_quotes(1, 1999) + "quote 2000\r\n";
+    std::string without_line_10 = file;
+    without_line_10.erase(file.find("quote 10\r\n"), 10);
+    std::string shifted = "~\r\n" + file.substr(0, file.size() - 3);
+    std::string merged = file;
+    merged.replace(file.find("~", file.find("quote 100\r\n")), 1, "x");
+    struct change_case {
+        const char* name;
+        std::string file_after_count;
+        std::string expected;
+    };
+    for (const change_case& each : std::vector<change_case>{
+             {"unchanged", "", "\nquote 1500\n"},
+             {"a line deleted before the chosen quote", without_line_10, "\nquote 1500\n"},
+             {"a same-size edit that moves every separator", shifted, "\nquote 1499\n"},
+             {"a separator turned into text", merged, "\nquote 1501\n"},
+             {"a quote inserted at the front", "new\r\n~\r\n" + file, "\nquote 1499\n"},
+         }) {
+        reset_memory_host();
+        memory_host.file = file;
+        memory_host.file_after_count = each.file_after_count;
+        memory_host.read_size = 64;
+        memory_host.clock = clock_choosing(1500, 2000);
+        EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed) << each.name;
+        EXPECT_EQ(memory_host.output, each.expected) << each.name;
+        bool from_a_checkpoint = !memory_host.changed && checkpoint_capacity > 0;
+        EXPECT_EQ(memory_host.last_seek > 0, from_a_checkpoint) << each.name;
     }
 }
 
@@ -228,7 +314,7 @@ TEST(quote_printer, stops_printing_once_output_has_failed) {
 TEST(quote_printer, file_shortened_between_the_passes_prints_an_empty_quote) {
     reset_memory_host();
     memory_host.file = three_quotes;
-    memory_host.file_after_rewind = "A1\r\n";
+    memory_host.file_after_count = "A1\r\n";
     memory_host.clock = clock_choosing(3, 3);
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
     EXPECT_EQ(memory_host.output, "\n\n");

@@ -1,6 +1,6 @@
-// separator_pass_test.cpp: the passes that count and skip separator lines leave the reader
-// as the read_line loops that they stand for do, on every scan, on random files read in
-// reads of many sizes.
+// separator_pass_test.cpp: the passes that count and skip separator lines, the second from
+// the nearest checkpoint, leave the reader as the read_line loops that they stand for do, from
+// the file's start, on every scan, on random files read in reads of many sizes.
 #include "line_reader.h"
 #include "memory_host.h"
 
@@ -57,7 +57,8 @@ std::ostream& operator<<(std::ostream& stream, const outcome& shown) {
     return stream;
 }
 
-// The loops of the run as they were before the passes took their place.
+// The loops of the run as they were before the passes took their place, and before the
+// second one started from a checkpoint.
 quote_number count_by_lines() {
     quote_number counted = 0;
     while (read_line()) {
@@ -67,6 +68,7 @@ quote_number count_by_lines() {
 }
 
 quote_number skip_by_lines(quote_number wanted) {
+    rewind_quote_file();
     quote_number passed = 0;
     while (passed < wanted && read_line()) {
         passed += is_separator_line() ? 1 : 0;
@@ -74,9 +76,14 @@ quote_number skip_by_lines(quote_number wanted) {
     return passed;
 }
 
+quote_number skip_from_checkpoint(quote_number wanted) {
+    quote_number behind = rewind_towards(wanted);
+    return behind + skip_separator_lines(wanted - behind);
+}
+
 struct trial {
     std::string file;
-    std::string file_after_rewind; // empty: unchanged
+    std::string file_after_count; // empty: unchanged
     std::size_t read_size;
     std::size_t read_error_at;
 };
@@ -88,15 +95,14 @@ outcome run(const trial& each, quote_number wanted, bool by_passes) {
     reset_memory_host();
     separator_scan.path = tested_path;
     memory_host.file = each.file;
-    memory_host.file_after_rewind = each.file_after_rewind;
+    memory_host.file_after_count = each.file_after_count;
     memory_host.read_size = each.read_size;
     memory_host.read_error_at = each.read_error_at;
     outcome result{};
     EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
     result.counted = by_passes ? count_separator_lines() : count_by_lines();
     EXPECT_EQ(line_reader.line_buffer[0], '\0');
-    rewind_quote_file();
-    result.skipped = by_passes ? skip_separator_lines(wanted) : skip_by_lines(wanted);
+    result.skipped = by_passes ? skip_from_checkpoint(wanted) : skip_by_lines(wanted);
     result.separator_last_read = is_separator_line();
     while (read_line()) {
         result.rest.emplace_back(line_reader.line_buffer);
