@@ -78,6 +78,20 @@ def make_sparse_file(path, zero_bytes):
     return 3
 
 
+def make_long_line_file(path, short_quotes, line_bytes):
+    """short_quotes short quotes, then one line of line_bytes ordinary text, a separator and
+    one last quote; returns the number of quotes."""
+    if not os.path.exists(path):
+        line = b"the long line goes on " * 4096
+        with open(path, "wb") as file:
+            file.write(b"".join(b"Short quote %d.\r\n~\r\n" % number
+                                for number in range(1, short_quotes + 1)))
+            for _ in range(line_bytes // len(line)):
+                file.write(line)
+            file.write(b"\r\n~\r\nThe last quote.\r\n")
+    return short_quotes + 2
+
+
 # 2026-01-01 00:00:00 UTC, in hundredths of a second since 1970.
 CLOCK_BASE = 1767225600 * 100
 
@@ -166,26 +180,37 @@ def main():
     small = os.path.join(arguments.data, "small.kvt")
     large = os.path.join(arguments.data, "large.kvt")
     sparse = os.path.join(arguments.data, "sparse.kvt")
+    long_line = os.path.join(arguments.data, "long_line.kvt")
     make_text_file(small, 100 << 10, 1)
     large_total = make_text_file(large, GIB, 2)
     make_sparse_file(sparse, 9 * GIB // 2)
+    long_line_total = make_long_line_file(long_line, 10000, GIB)
 
-    clock, middle = clock_choosing(large_total, (large_total + 1) // 2)
-    large_environment = pinned_environment(clock)
+    large_choices = [clock_choosing(large_total, wanted)
+                     for wanted in (1, (large_total + 1) // 2, large_total)]
     clock, last = clock_choosing(3, 3)
     sparse_environment = pinned_environment(clock)
     assert last == 3
     check_output([program, sparse], sparse_environment, b"\nLast quote.\n")
-    print("1 GiB file: %d quotes, quote %d chosen" % (large_total, middle))
+    clock, last = clock_choosing(long_line_total, long_line_total)
+    long_line_environment = pinned_environment(clock)
+    assert last == long_line_total
+    check_output([program, long_line], long_line_environment, b"\nThe last quote.\n")
+    print("1 GiB file: %d quotes, quotes %s chosen" %
+          (large_total, ", ".join(str(chosen) for _, chosen in large_choices)))
 
     report("100 KiB file", *compare([program, small], ["cat", small], arguments.rounds * 30),
            "cat")
-    report("1 GiB file, middle quote",
-           *compare([program, large], ["wc", "-l", large], arguments.rounds, large_environment),
-           "wc -l")
+    for name, (clock, _) in zip(("first", "middle", "last"), large_choices):
+        report("1 GiB file, %s quote" % name,
+               *compare([program, large], ["wc", "-l", large], arguments.rounds,
+                        pinned_environment(clock)), "wc -l")
     report("4.5 GiB sparse file, last quote",
            *compare([program, sparse], ["wc", "-l", sparse], max(3, arguments.rounds // 2),
                     sparse_environment), "wc -l")
+    report("1 GiB line after 10000 quotes, last",
+           *compare([program, long_line], ["wc", "-l", long_line], arguments.rounds,
+                    long_line_environment), "wc -l")
     # Both unpinned: the faked clock's library would count against the program.
     small_memory = peak_memory_kib([program, small])
     large_memory = peak_memory_kib([program, large])
