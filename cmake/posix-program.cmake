@@ -53,23 +53,36 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6.gz DESTINATION ${CMAKE_INST
 install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-set(CPACK_PACKAGE_NAME vorsande)
-set(CPACK_PACKAGE_VENDOR "vorsande developers")
-set(CPACK_PACKAGE_CONTACT "vorsande developers <noreply@vorsande.invalid>")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print a quotation chosen at random from a quotes file")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "vorsande prints one quotation, chosen at random, from a text file of
+# cpack makes the Debian package from the package preset's layout, which lintian accepts: a
+# game in /usr/games. Any other layout would break Debian's rules (a program under
+# /usr/local, or a game in /usr/bin), so there cpack says where the package is made instead.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr" AND CMAKE_INSTALL_BINDIR STREQUAL "games"
+   AND CMAKE_INSTALL_DATADIR STREQUAL "share/games")
+    set(CPACK_PACKAGE_NAME vorsande)
+    set(CPACK_PACKAGE_VENDOR "vorsande developers")
+    set(CPACK_PACKAGE_CONTACT "vorsande developers <noreply@vorsande.invalid>")
+    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print a quotation chosen at random from a quotes file")
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+        "vorsande prints one quotation, chosen at random, from a text file of
 quotations separated by lines that begin with a tilde. It reads DOS and
 Unix text files alike, runs in the same small memory whatever the size
 of the file, and comes with a file of quotations from works in the
 public domain. It is free software under the ISC licence.")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-include(CPack)
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_PACKAGE_SECTION games)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_STRIP_FILES ON)
+    set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+    include(${PROJECT_SOURCE_DIR}/packaging/package-time.cmake)
+    include(CPack)
+else()
+    file(WRITE ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+         "message(FATAL_ERROR \"The Debian package is made only in the package preset's \"\n"
+         "    \"layout, a game in /usr/games: cmake --preset package && \"\n"
+         "    \"cmake --build --preset package && cpack --preset package\")\n")
+endif()
 
 if(VORSANDE_TESTS)
     enable_testing()
