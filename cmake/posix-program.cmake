@@ -37,10 +37,13 @@ endif()
 
 # The manual page names the default quotes file as built. It is installed compressed, as
 # is the changelog, without a time stamp so that the same sources make the same package.
+# gzip writes to standard output, the one form that every gzip has (OpenBSD's and NetBSD's
+# lack -k).
 configure_file(man/vorsande.6.in vorsande.6 @ONLY)
 configure_file(packaging/changelog changelog COPYONLY)
 add_custom_command(OUTPUT vorsande.6.gz changelog.gz
-                   COMMAND gzip -9 -n -k -f vorsande.6 changelog
+                   COMMAND gzip -9 -n -c vorsande.6 > vorsande.6.gz
+                   COMMAND gzip -9 -n -c changelog > changelog.gz
                    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6
                            ${CMAKE_CURRENT_BINARY_DIR}/changelog)
 add_custom_target(compressed_documents ALL DEPENDS vorsande.6.gz changelog.gz)
