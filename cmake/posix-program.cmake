@@ -10,6 +10,16 @@ endif()
 option(VORSANDE_TESTS "Build the tests" ON)
 option(VORSANDE_FUZZER "Build the libFuzzer target (needs clang)" OFF)
 
+# Without being asked, a 32-bit system's glibc gives 32-bit file offsets and time: a quotes
+# file of 2 GiB or more does not open, and from 2038 the clock cannot be read. Asked, it gives
+# 64 bits everywhere (time since glibc 2.34); host_posix.cpp checks that it did. Every target
+# of the build, the tests and GoogleTest among them, sees the same types.
+include(CheckCXXSymbolExists)
+check_cxx_symbol_exists(__GLIBC__ stdlib.h VORSANDE_GLIBC)
+if(VORSANDE_GLIBC)
+    add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+endif()
+
 add_executable(vorsande ${core_sources} src/host_posix.cpp)
 target_compile_definitions(vorsande PRIVATE
     DEFAULT_QUOTES_FILE="${VORSANDE_DEFAULT_QUOTES_FILE}")

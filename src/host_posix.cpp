@@ -90,6 +90,12 @@ void host_write_diagnostic(const char* text) {
     write_all(STDERR_FILENO, host_line_end, sizeof host_line_end - 1);
 }
 
+// With 32 bits, a file of 2 GiB or more would not open, and the clock would not read from
+// 2038 on. The build asks the C library for 64 bits (_FILE_OFFSET_BITS, _TIME_BITS); one
+// that cannot give them stops here rather than run so.
+static_assert(sizeof(off_t) >= 8, "off_t must hold offsets past 2 GiB");
+static_assert(sizeof(time_t) >= 8, "time_t must hold dates past 2038");
+
 // Read through the C library, not a raw system call, so that a clock set from outside
 // (a faked time of day, say) pins the run's choice.
 bool host_clock(std::uint32_t& hundredths) {
