@@ -97,10 +97,16 @@ static_assert(sizeof(off_t) >= 8, "off_t must hold offsets past 2 GiB");
 static_assert(sizeof(time_t) >= 8, "time_t must hold dates past 2038");
 
 // Read through the C library, not a raw system call, so that a clock set from outside
-// (a faked time of day, say) pins the run's choice.
+// (a faked time of day, say) pins the run's choice. A reading that fails is not retried
+// with time(): the C library takes that from the same clock, and whole seconds would reach
+// only a quarter of the seeds; the process identifier seeds the run instead.
 bool host_clock(std::uint32_t& hundredths) {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return false;
+    }
+    // tv_nsec is never negative, so before 1970 the sum is the reading rounded down, and
+    // the unsigned arithmetic keeps it modulo 2^32.
     auto reading = static_cast<std::uint64_t>(now.tv_sec) * 100 +
                    static_cast<std::uint64_t>(now.tv_nsec / 10000000);
     hundredths = static_cast<std::uint32_t>(reading);
