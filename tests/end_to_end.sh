@@ -44,17 +44,17 @@ table_case() {
 cd "$data"
 source "$here/end_to_end_cases.sh"
 
-# A date as a user's clock shows it, 2026-12-22 17:05:51.37 UTC: 179795915137 hundredths
-# since 1970. Up to 32768 quotes the seed is that modulo 65536, 61825, whose first draw, 5325,
-# chooses quote 1 of 3. Past them the whole state is that modulo 2^32, 3702256001, whose two
-# draws, 27340 and 7755, choose (27340 * 32768 + 7755) mod 40000 + 1 = 4876.
-for ((number = 1; number <= 40000; number++)); do
-    printf '%d\r\n~\r\n' "$number"
-done | head -c -5 >"$scratch/many.kvt"
-check "absolute time, 3 quotes" 0 '\nA1\n' '' \
-    faketime -f '2026-12-22 17:05:51.375' "$program" "$three"
-check "absolute time, 40000 quotes" 0 '\n4876\n' '' \
-    faketime -f '2026-12-22 17:05:51.375' "$program" "$scratch/many.kvt"
+# The cases of every build with a calendar clock, from the scratch directory.
+dated_case() {
+    local name=$1 time=$2 stdout=$3
+    shift 3
+    check "$name" 0 "$stdout" '' faketime -f "$time" "$program" "$@"
+}
+cd "$scratch"
+cp "$three" three.kvt
+write_numbered_quotes 1000 1000.kvt
+write_numbered_quotes 40000 40000.kvt
+source "$here/end_to_end_dated_cases.sh"
 
 check "symbolic link to a quotes file" 0 '\nA1\n' '' \
     faketime -f "$(clock_at 02.00)" "$program" "$scratch/link.kvt"

@@ -41,6 +41,14 @@ report() {
     [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
 }
 
+# write_numbered_quotes COUNT FILE: a DOS text file of COUNT quotes, each its own number.
+write_numbered_quotes() {
+    awk -v count="$1" 'BEGIN {
+        for (number = 1; number <= count; number++)
+            printf "%s%d\r\n", (number > 1 ? "~\r\n" : ""), number
+    }' >"$2"
+}
+
 # clock_at SS.HH prints a time for faketime -f (in UTC) at which every build chooses what
 # DOS chooses at SS seconds and HH hundredths past a minute. DOS seeds with SS * 256 + HH;
 # other systems with the hundredths of a second since 1970, which here are that same number.
