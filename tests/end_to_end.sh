@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # end_to_end.sh: runs the built program as a process, for what only a whole process shows.
 # Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE
+# Written for bash 3.2 and the BSDs' tools as well as GNU's; a case that needs what this
+# system lacks says so and is skipped.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
-program=$(realpath "$1")
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 data=$(cd "$2" && pwd)
 default_file=$3
-scratch=$(mktemp -d)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorsande-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export TZ=UTC
 
@@ -17,7 +19,7 @@ source "$here/end_to_end_helpers.sh"
 check() {
     local name=$1 status=$2 stdout=$3 stderr=$4
     shift 4
-    timeout 10 "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
+    within 10 "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
     local got=$?
     printf "$stdout" >"$scratch/want_out"
     printf "$stderr" >"$scratch/want_err"
@@ -41,7 +43,7 @@ table_case() {
     shift 4
     check "$name" "$status" "$stdout" '' faketime -f "$(clock_at "$clock")" "$program" "$@"
 }
-cd "$data"
+cd "$data" || exit 1
 source "$here/end_to_end_cases.sh"
 
 # The cases of every build with a calendar clock, from the scratch directory.
@@ -50,7 +52,7 @@ dated_case() {
     shift 3
     check "$name" 0 "$stdout" '' faketime -f "$time" "$program" "$@"
 }
-cd "$scratch"
+cd "$scratch" || exit 1
 cp "$three" three.kvt
 write_numbered_quotes 1000 1000.kvt
 write_numbered_quotes 40000 40000.kvt
@@ -60,11 +62,12 @@ check "symbolic link to a quotes file" 0 '\nA1\n' '' \
     faketime -f "$(clock_at 02.00)" "$program" "$scratch/link.kvt"
 check "long name opened whole" 0 '\nC1\n' '' \
     faketime -f "$(clock_at 30.45)" "$program" "$long_directory/quotes.kvt"
-check "long missing name shown whole" 1 "$(cannot_open "${long_missing^^}")" '' \
+check "long missing name shown whole" 1 "$(cannot_open "$(upper_case "$long_missing")")" '' \
     "$program" "$long_missing"
 for refused in "$scratch/directory" "$scratch/link_to_directory" "$scratch/fifo" \
     /dev/null /dev/zero /dev/tty; do
-    check "not a regular file: $refused" 1 "$(cannot_open "${refused^^}")" '' "$program" "$refused"
+    check "not a regular file: $refused" 1 "$(cannot_open "$(upper_case "$refused")")" '' \
+        "$program" "$refused"
 done
 if [ -e "$default_file" ]; then
     faketime -f "$(clock_at 02.00)" "$program" "$default_file" >"$scratch/with_argument"
@@ -75,27 +78,39 @@ else
     check "no argument, no default file" 1 "$(cannot_open "$default_file")" '' "$program"
 fi
 
-check "output that cannot be written" 255 '' 'vorsande: error writing standard output\n' \
-    sh -c '"$0" "$1" >/dev/full' "$program" "$three"
 # A reader that stops early ends the run by SIGPIPE, without a message, as it ends cat;
 # where this shell was started with SIGPIPE ignored, both report the failed write instead.
-seq -f 'line %g of one long quote' 100000 >"$scratch/long_quote.kvt"
-first_byte_of() {
-    "$@" | head -c 1 >/dev/null
+awk 'BEGIN { for (line = 1; line <= 100000; line++) print "line " line " of one long quote" }' \
+    >"$scratch/long_quote.kvt"
+first_line_of() {
+    "$@" | head -n 1 >/dev/null
     exit "${PIPESTATUS[0]}"
 }
-export -f first_byte_of
-bash -c 'first_byte_of cat "$0"' "$scratch/long_quote.kvt" 2>/dev/null
+export -f first_line_of
+bash -c 'first_line_of cat "$0"' "$scratch/long_quote.kvt" 2>/dev/null
 if [ $? -eq 141 ]; then
     check "reader gone: SIGPIPE" 141 '' '' \
-        bash -c 'first_byte_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
+        bash -c 'first_line_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
 else
     check "reader gone, SIGPIPE ignored" 255 '' 'vorsande: error writing standard output\n' \
-        bash -c 'first_byte_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
+        bash -c 'first_line_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
 fi
-check "message that cannot be written" 1 '' 'vorsande: error writing standard output\n' \
-    sh -c '"$0" "$1" >/dev/full' "$program" "$data/no such.kvt"
-check "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' \
-    "$program" /proc/self/mem
+
+# A device that refuses every write (/dev/full) and a file that opens but cannot be read
+# (/proc/self/mem) are not on every system.
+if [ -c /dev/full ]; then
+    check "output that cannot be written" 255 '' 'vorsande: error writing standard output\n' \
+        sh -c '"$0" "$1" >/dev/full' "$program" "$three"
+    check "message that cannot be written" 1 '' 'vorsande: error writing standard output\n' \
+        sh -c '"$0" "$1" >/dev/full' "$program" "$data/no such.kvt"
+else
+    skip "output and a message that cannot be written" "no /dev/full here"
+fi
+if [ -r /proc/self/mem ]; then
+    check "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' \
+        "$program" /proc/self/mem
+else
+    skip "read error" "no /proc/self/mem here"
+fi
 
 report "end to end"
