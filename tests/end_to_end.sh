@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # end_to_end.sh: runs the built program as a process, for what only a whole process shows.
-# Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE
+# Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE [CLOCK_PRELOAD EMULATOR...]
+# The clock is pinned with faketime. A program of another architecture runs under EMULATOR
+# (qemu-user and its options), where faketime cannot load: CLOCK_PRELOAD, the build of
+# tests/cross/clock_preload.cpp for that architecture, pins it there.
 # Written for bash 3.2 and the BSDs' tools as well as GNU's; a case that needs what this
 # system lacks says so and is skipped.
 set -u
@@ -9,17 +12,47 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 data=$(cd "$2" && pwd)
 default_file=$3
+shift 3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorsande-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export TZ=UTC
 
 source "$here/end_to_end_helpers.sh"
 
-# check NAME STATUS STDOUT STDERR COMMAND...: STDOUT and STDERR are printf formats.
+# at_time TIME COMMAND...: COMMAND with the clock standing at TIME, a time for faketime -f.
+if [ $# -gt 0 ]; then
+    clock_preload=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+    shift
+    # The cases run the program through a script that runs it under the emulator, preloaded.
+    {
+        echo "#!$BASH"
+        printf 'exec'
+        printf ' %q' "$@" -E "LD_PRELOAD=$clock_preload" "$program"
+        printf ' "$@"\n'
+    } >"$scratch/emulated"
+    chmod +x "$scratch/emulated"
+    program=$scratch/emulated
+    at_time() {
+        local time=$1
+        shift
+        VORSANDE_TEST_CLOCK=$time "$@"
+    }
+else
+    clock_preload=
+    at_time() {
+        local time=$1
+        shift
+        faketime -f "$time" "$@"
+    }
+fi
+
+# check NAME STATUS STDOUT STDERR COMMAND...: STDOUT and STDERR are printf formats. A run
+# that takes longer than seconds_allowed fails; 30 leaves room for qemu-user.
+seconds_allowed=30
 check() {
     local name=$1 status=$2 stdout=$3 stderr=$4
     shift 4
-    within 10 "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
+    within "$seconds_allowed" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
     local got=$?
     printf "$stdout" >"$scratch/want_out"
     printf "$stderr" >"$scratch/want_err"
@@ -41,7 +74,7 @@ long_missing=$long_directory/missing.kvt
 table_case() {
     local name=$1 clock=$2 status=$3 stdout=$4
     shift 4
-    check "$name" "$status" "$stdout" '' faketime -f "$(clock_at "$clock")" "$program" "$@"
+    check "$name" "$status" "$stdout" '' at_time "$(clock_at "$clock")" "$program" "$@"
 }
 cd "$data" || exit 1
 source "$here/end_to_end_cases.sh"
@@ -50,7 +83,7 @@ source "$here/end_to_end_cases.sh"
 dated_case() {
     local name=$1 time=$2 stdout=$3
     shift 3
-    check "$name" 0 "$stdout" '' faketime -f "$time" "$program" "$@"
+    check "$name" 0 "$stdout" '' at_time "$time" "$program" "$@"
 }
 cd "$scratch" || exit 1
 cp "$three" three.kvt
@@ -58,10 +91,37 @@ write_numbered_quotes 1000 1000.kvt
 write_numbered_quotes 40000 40000.kvt
 source "$here/end_to_end_dated_cases.sh"
 
+# Where the clock cannot be read (past 2038 on a kernel without 64-bit time, say), the
+# process identifier, cut to 16 bits, seeds every count: 66770 is 1234 past 65536, whose
+# draws 4068 and 213 choose quote 1 of 3 and (4068 * 32768 + 213) mod 40000 + 1 = 20438 of
+# 40000. (A failed reading taken as 0 chose quotes 3 and 12904.)
+if [ -n "$clock_preload" ]; then
+    check "a clock that cannot be read, 3 quotes" 0 '\nA1\n' '' \
+        env VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" three.kvt
+    check "a clock that cannot be read, 40000 quotes" 0 '\n20438\n' '' \
+        env VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" 40000.kvt
+else
+    skip "a clock that cannot be read" "only the cross runs' clock preload fails the clock"
+fi
+
+# one_of FILE FORMAT...: FILE holds what one of the printf formats prints.
+one_of() {
+    local file=$1 format
+    shift
+    for format; do
+        printf "$format" >"$scratch/want_out"
+        cmp -s "$scratch/want_out" "$file" && return 0
+    done
+    return 1
+}
+# On the system's own clock any of the quotes will do.
+within "$seconds_allowed" "$program" three.kvt >"$scratch/out" 2>&1 </dev/null
+tally "the system's clock" one_of "$scratch/out" '\nA1\n' '\nB1\nB2\n' '\nC1\n'
+
 check "symbolic link to a quotes file" 0 '\nA1\n' '' \
-    faketime -f "$(clock_at 02.00)" "$program" "$scratch/link.kvt"
+    at_time "$(clock_at 02.00)" "$program" "$scratch/link.kvt"
 check "long name opened whole" 0 '\nC1\n' '' \
-    faketime -f "$(clock_at 30.45)" "$program" "$long_directory/quotes.kvt"
+    at_time "$(clock_at 30.45)" "$program" "$long_directory/quotes.kvt"
 check "long missing name shown whole" 1 "$(cannot_open "$(upper_case "$long_missing")")" '' \
     "$program" "$long_missing"
 for refused in "$scratch/directory" "$scratch/link_to_directory" "$scratch/fifo" \
@@ -70,8 +130,8 @@ for refused in "$scratch/directory" "$scratch/link_to_directory" "$scratch/fifo"
         "$program" "$refused"
 done
 if [ -e "$default_file" ]; then
-    faketime -f "$(clock_at 02.00)" "$program" "$default_file" >"$scratch/with_argument"
-    faketime -f "$(clock_at 02.00)" "$program" >"$scratch/without_argument"
+    at_time "$(clock_at 02.00)" "$program" "$default_file" >"$scratch/with_argument"
+    at_time "$(clock_at 02.00)" "$program" >"$scratch/without_argument"
     tally "no argument reads the default file" cmp -s "$scratch/with_argument" \
         "$scratch/without_argument"
 else

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # run_cross_tests.sh: builds the program and the unit tests for another Debian architecture
-# with Debian's cross compiler, runs the unit tests under qemu-user, and runs the program once
-# on a bundled file there. Needs g++-TRIPLET, qemu-user, googletest (its sources) and, for an
-# architecture's name, dpkg-dev.
+# with Debian's cross compiler, and runs under qemu-user the unit tests and the end-to-end
+# cases, whose clock clock_preload.cpp pins there. Needs g++-TRIPLET, qemu-user, googletest
+# (its sources) and, for an architecture's name, dpkg-dev.
 #   bash tests/cross/run_cross_tests.sh ARCHITECTURE|TRIPLET [JOBS]
 # such as s390x, armhf, arm64, i386 or powerpc, or a GNU triplet such as i686-linux-gnu.
 set -euo pipefail
@@ -23,29 +23,23 @@ fi
 jobs=${2:-4}
 build=build-cross/$1
 
+# The default quotes file is one of the build's, so that a run without an argument reads it.
+default_file=$PWD/$build/default.kvt
 cmake -S . -B "$build" --toolchain cmake/cross-linux.cmake -DVORSANDE_CROSS_TRIPLET="$triplet" \
-    -DVORSANDE_GTEST_SOURCE_DIR=/usr/src/googletest -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    -DVORSANDE_GTEST_SOURCE_DIR=/usr/src/googletest -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DVORSANDE_DEFAULT_QUOTES_FILE="$default_file"
+cp tests/data/three.kvt "$default_file"
 cmake --build "$build" -j "$jobs"
+# Built without the project's flags: the preload takes the C library's calls of both widths.
+"$triplet-g++" -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -fPIC -shared -fno-exceptions \
+    -fno-rtti -Wl,--as-needed -o "$build/clock_preload.so" tests/cross/clock_preload.cpp
 
 # The emulator as the toolchain chose it (qemu-i386 for i686, qemu-ppc for powerpc, ...).
 IFS=';' read -r -a emulator <<<"$(sed -n 's/^VORSANDE_CROSS_EMULATOR:INTERNAL=//p' \
     "$build/CMakeCache.txt")"
 
-# One plain run, shown before the tests run and checked after them: the time is not pinned,
-# so any of the three quotes will do.
-printed=$("${emulator[@]}" "$build/vorsande" tests/data/three.kvt && printf x)
-printed=${printed%x}
-printf '%s printed:\n' "$1"
-printf '%s' "$printed" | od -An -c
-
-# The end-to-end scripts pin the clock by preloading faketime, which qemu-user cannot load
-# into a program of another architecture: the unit tests carry the checks there.
+# The build's own end-to-end test preloads faketime, which cannot load under qemu: the script
+# runs after the unit tests with the clock preload instead.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^end_to_end$'
-
-case "$printed" in
-$'\nA1\n' | $'\nB1\nB2\n' | $'\nC1\n') ;;
-*)
-    echo "$1: that is none of the quotes of tests/data/three.kvt" >&2
-    exit 1
-    ;;
-esac
+bash tests/end_to_end.sh "$build/vorsande" tests/data "$default_file" "$build/clock_preload.so" \
+    "${emulator[@]}"
