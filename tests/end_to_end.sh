@@ -118,6 +118,26 @@ one_of() {
 within "$seconds_allowed" "$program" three.kvt >"$scratch/out" 2>&1 </dev/null
 tally "the system's clock" one_of "$scratch/out" '\nA1\n' '\nB1\nB2\n' '\nC1\n'
 
+# The last quote of a file past 4 GiB, all of it a hole but for its first and last quotes:
+# no offset or count of bytes may stop at 32 bits. Skipped where the file system would
+# write the hole out, and where VORSANDE_TEST_SKIP_BIG_FILE gives a reason.
+if [ -n "${VORSANDE_TEST_SKIP_BIG_FILE:-}" ]; then
+    skip "last quote past 4 GiB" "$VORSANDE_TEST_SKIP_BIG_FILE"
+else
+    printf 'first\n~\n' >big.kvt
+    dd of=big.kvt bs=1048576 seek=4100 count=0 </dev/null 2>/dev/null
+    printf '\n~\nlast\n' >>big.kvt
+    if [ "$(du -k big.kvt | cut -f 1)" -lt 1024 ]; then
+        seconds_allowed=600
+        check "last quote past 4 GiB" 0 '\nlast\n' '' at_time "$(clock_at 30.45)" "$program" \
+            big.kvt
+        seconds_allowed=30
+    else
+        skip "last quote past 4 GiB" "the file system here does not keep files sparse"
+    fi
+    rm -f big.kvt
+fi
+
 check "symbolic link to a quotes file" 0 '\nA1\n' '' \
     at_time "$(clock_at 02.00)" "$program" "$scratch/link.kvt"
 check "long name opened whole" 0 '\nC1\n' '' \

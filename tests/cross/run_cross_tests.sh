@@ -41,5 +41,11 @@ IFS=';' read -r -a emulator <<<"$(sed -n 's/^VORSANDE_CROSS_EMULATOR:INTERNAL=//
 # The build's own end-to-end test preloads faketime, which cannot load under qemu: the script
 # runs after the unit tests with the clock preload instead.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^end_to_end$'
+# Reading 8 GiB takes a 32-bit build 10 to 15 seconds under qemu, a 64-bit one 35 to 85.
+pointer_size=$("$triplet-g++" -dM -E -x c++ /dev/null | sed -n 's/^#define __SIZEOF_POINTER__ //p')
+if [ "$pointer_size" -gt 4 ]; then
+    export VORSANDE_TEST_SKIP_BIG_FILE="a 64-bit build, slow to read 8 GiB under qemu; the \
+32-bit builds and the native one read it"
+fi
 bash tests/end_to_end.sh "$build/vorsande" tests/data "$default_file" "$build/clock_preload.so" \
     "${emulator[@]}"
