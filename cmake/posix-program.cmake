@@ -10,6 +10,16 @@ endif()
 option(VORSANDE_TESTS "Build the tests" ON)
 option(VORSANDE_FUZZER "Build the libFuzzer target (needs clang)" OFF)
 
+# Without being asked, a 32-bit system's glibc gives 32-bit file offsets and time: a quotes
+# file of 2 GiB or more does not open, and from 2038 the clock cannot be read. Asked, it gives
+# 64 bits everywhere (time since glibc 2.34); host_posix.cpp checks that it did. Every target
+# of the build, the tests and GoogleTest among them, sees the same types.
+include(CheckCXXSymbolExists)
+check_cxx_symbol_exists(__GLIBC__ stdlib.h VORSANDE_GLIBC)
+if(VORSANDE_GLIBC)
+    add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+endif()
+
 add_executable(vorsande ${core_sources} src/host_posix.cpp)
 target_compile_definitions(vorsande PRIVATE
     DEFAULT_QUOTES_FILE="${VORSANDE_DEFAULT_QUOTES_FILE}")
@@ -37,10 +47,13 @@ endif()
 
 # The manual page names the default quotes file as built. It is installed compressed, as
 # is the changelog, without a time stamp so that the same sources make the same package.
+# gzip writes to standard output, the one form that every gzip has (OpenBSD's and NetBSD's
+# lack -k).
 configure_file(man/vorsande.6.in vorsande.6 @ONLY)
 configure_file(packaging/changelog changelog COPYONLY)
 add_custom_command(OUTPUT vorsande.6.gz changelog.gz
-                   COMMAND gzip -9 -n -k -f vorsande.6 changelog
+                   COMMAND gzip -9 -n -c vorsande.6 > vorsande.6.gz
+                   COMMAND gzip -9 -n -c changelog > changelog.gz
                    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6
                            ${CMAKE_CURRENT_BINARY_DIR}/changelog)
 add_custom_target(compressed_documents ALL DEPENDS vorsande.6.gz changelog.gz)

@@ -131,11 +131,23 @@ void host_write_diagnostic(const char* text) {
     write_all(STDERR_FILENO, host_line_end, sizeof host_line_end - 1);
 }
 
+// With 32 bits, a file of 2 GiB or more would not open, and the clock would not read from
+// 2038 on. The build asks the C library for 64 bits (_FILE_OFFSET_BITS, _TIME_BITS); one
+// that cannot give them stops here rather than run so.
+static_assert(sizeof(off_t) >= 8, "off_t must hold offsets past 2 GiB");
+static_assert(sizeof(time_t) >= 8, "time_t must hold dates past 2038");
+
 // Read through the C library, not a raw system call, so that a clock set from outside
-// (a faked time of day, say) pins the run's choice.
+// (a faked time of day, say) pins the run's choice. A reading that fails is not retried
+// with time(): the C library takes that from the same clock, and whole seconds would reach
+// only a quarter of the seeds; the process identifier seeds the run instead.
 bool host_clock(std::uint32_t& hundredths) {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return false;
+    }
+    // tv_nsec is never negative, so before 1970 the sum is the reading rounded down, and
+    // the unsigned arithmetic keeps it modulo 2^32.
     auto reading = static_cast<std::uint64_t>(now.tv_sec) * 100 +
                    static_cast<std::uint64_t>(now.tv_nsec / 10000000);
     hundredths = static_cast<std::uint32_t>(reading);

@@ -26,8 +26,8 @@ wchar_t full_name[longest_command_line + 1];
 
 // Hundreds of nanoseconds from 1601-01-01, where the system's clock counts from, to
 // 1970-01-01.
-constexpr std::uint64_t unix_epoch_in_file_time = 116444736000000000;
-constexpr std::uint64_t file_time_per_hundredth = 100000;
+constexpr std::int64_t unix_epoch_in_file_time = 116444736000000000;
+constexpr std::int64_t file_time_per_hundredth = 100000;
 
 bool write_all(HANDLE handle, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -122,11 +122,17 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFOR
            one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
-std::uint64_t hundredths_since_1970() {
+// Signed, since a clock set before 1970 reads less than the epoch, and rounded down, not
+// toward zero: 1969-12-31 23:59:59.995 is hundredth -1, as on Linux. A file time fits in 63
+// bits up to the year 30828.
+std::int64_t hundredths_since_1970() {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    std::uint64_t file_time = (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
-    return (file_time - unix_epoch_in_file_time) / file_time_per_hundredth;
+    auto file_time =
+        static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+    std::int64_t since_1970 = file_time - unix_epoch_in_file_time;
+    std::int64_t hundredths = since_1970 / file_time_per_hundredth;
+    return since_1970 % file_time_per_hundredth < 0 ? hundredths - 1 : hundredths;
 }
 
 } // namespace
@@ -209,6 +215,8 @@ void host_write_diagnostic(const char* text) {
     write_all(error, host_line_end, sizeof host_line_end - 1);
 }
 
+// The system's clock is always read: GetSystemTimeAsFileTime cannot fail. The conversion
+// keeps the reading modulo 2^32, so that hundredth -1 is 4294967295.
 bool host_clock(std::uint32_t& hundredths) {
     hundredths = static_cast<std::uint32_t>(hundredths_since_1970());
     return true;

@@ -64,6 +64,7 @@ bool scan_portable(separator_search& search, const unsigned char* from, const un
 
 #if defined(__x86_64__)
 
+#include <cpuid.h>
 #include <cstdint>
 #include <immintrin.h>
 
@@ -260,9 +261,29 @@ scan_avx2(separator_search& search, const unsigned char* from, const unsigned ch
     return scan_blocks<avx2_blocks>(search, from, to);
 }
 
+// Whether the system saves the AVX registers on a task switch, as bits 1 and 2 (SSE and AVX
+// state) of XCR0 tell. xgetbv exists where cpuid reports OSXSAVE.
+bool system_saves_avx_state() {
+    unsigned low = 0;
+    unsigned high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr unsigned sse_and_avx_state = 0x6;
+    return (low & sse_and_avx_state) == sse_and_avx_state;
+}
+
+// Asked of the processor itself, not of the compiler's runtime: __builtin_cpu_supports needs
+// a symbol that not every toolchain's runtime has.
 bool machine_has_avx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    constexpr unsigned needed_in_leaf_1 = bit_POPCNT | bit_OSXSAVE | bit_AVX;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 ||
+        (ecx & needed_in_leaf_1) != needed_in_leaf_1 || !system_saves_avx_state()) {
+        return false;
+    }
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0;
 }
 
 void choose_fastest_path() {

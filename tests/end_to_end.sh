@@ -1,23 +1,58 @@
 #!/usr/bin/env bash
 # end_to_end.sh: runs the built program as a process, for what only a whole process shows.
-# Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE
+# Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE [CLOCK_PRELOAD EMULATOR...]
+# The clock is pinned with faketime. A program of another architecture runs under EMULATOR
+# (qemu-user and its options), where faketime cannot load: CLOCK_PRELOAD, the build of
+# tests/cross/clock_preload.cpp for that architecture, pins it there.
+# Written for bash 3.2 and the BSDs' tools as well as GNU's; a case that needs what this
+# system lacks says so and is skipped.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
-program=$(realpath "$1")
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 data=$(cd "$2" && pwd)
 default_file=$3
-scratch=$(mktemp -d)
+shift 3
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorsande-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export TZ=UTC
 
 source "$here/end_to_end_helpers.sh"
 
-# check NAME STATUS STDOUT STDERR COMMAND...: STDOUT and STDERR are printf formats.
+# at_time TIME COMMAND...: COMMAND with the clock standing at TIME, a time for faketime -f.
+if [ $# -gt 0 ]; then
+    clock_preload=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+    shift
+    # The cases run the program through a script that runs it under the emulator, preloaded.
+    {
+        echo "#!$BASH"
+        printf 'exec'
+        printf ' %q' "$@" -E "LD_PRELOAD=$clock_preload" "$program"
+        printf ' "$@"\n'
+    } >"$scratch/emulated"
+    chmod +x "$scratch/emulated"
+    program=$scratch/emulated
+    at_time() {
+        local time=$1
+        shift
+        VORSANDE_TEST_CLOCK=$time "$@"
+    }
+else
+    clock_preload=
+    at_time() {
+        local time=$1
+        shift
+        faketime -f "$time" "$@"
+    }
+fi
+
+# check NAME STATUS STDOUT STDERR COMMAND...: STDOUT and STDERR are printf formats. A run
+# that takes longer than seconds_allowed fails; 30 leaves room for qemu-user.
+seconds_allowed=30
 check() {
     local name=$1 status=$2 stdout=$3 stderr=$4
     shift 4
-    timeout 10 "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
+    within "$seconds_allowed" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
     local got=$?
     printf "$stdout" >"$scratch/want_out"
     printf "$stderr" >"$scratch/want_err"
@@ -39,64 +74,124 @@ long_missing=$long_directory/missing.kvt
 table_case() {
     local name=$1 clock=$2 status=$3 stdout=$4
     shift 4
-    check "$name" "$status" "$stdout" '' faketime -f "$(clock_at "$clock")" "$program" "$@"
+    check "$name" "$status" "$stdout" '' at_time "$(clock_at "$clock")" "$program" "$@"
 }
-cd "$data"
+cd "$data" || exit 1
 source "$here/end_to_end_cases.sh"
 
-# A date as a user's clock shows it, 2026-12-22 17:05:51.37 UTC: 179795915137 hundredths
-# since 1970. Up to 32768 quotes the seed is that modulo 65536, 61825, whose first draw, 5325,
-# chooses quote 1 of 3. Past them the whole state is that modulo 2^32, 3702256001, whose two
-# draws, 27340 and 7755, choose (27340 * 32768 + 7755) mod 40000 + 1 = 4876.
-for ((number = 1; number <= 40000; number++)); do
-    printf '%d\r\n~\r\n' "$number"
-done | head -c -5 >"$scratch/many.kvt"
-check "absolute time, 3 quotes" 0 '\nA1\n' '' \
-    faketime -f '2026-12-22 17:05:51.375' "$program" "$three"
-check "absolute time, 40000 quotes" 0 '\n4876\n' '' \
-    faketime -f '2026-12-22 17:05:51.375' "$program" "$scratch/many.kvt"
+# The cases of every build with a calendar clock, from the scratch directory.
+dated_case() {
+    local name=$1 time=$2 stdout=$3
+    shift 3
+    check "$name" 0 "$stdout" '' at_time "$time" "$program" "$@"
+}
+cd "$scratch" || exit 1
+cp "$three" three.kvt
+write_numbered_quotes 1000 1000.kvt
+write_numbered_quotes 40000 40000.kvt
+source "$here/end_to_end_dated_cases.sh"
+
+# Where the clock cannot be read (past 2038 on a kernel without 64-bit time, say), the
+# process identifier, cut to 16 bits, seeds every count: 66770 is 1234 past 65536, whose
+# draws 4068 and 213 choose quote 1 of 3 and (4068 * 32768 + 213) mod 40000 + 1 = 20438 of
+# 40000. (A failed reading taken as 0 chose quotes 3 and 12904.)
+if [ -n "$clock_preload" ]; then
+    check "a clock that cannot be read, 3 quotes" 0 '\nA1\n' '' \
+        env VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" three.kvt
+    check "a clock that cannot be read, 40000 quotes" 0 '\n20438\n' '' \
+        env VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" 40000.kvt
+else
+    skip "a clock that cannot be read" "only the cross runs' clock preload fails the clock"
+fi
+
+# one_of FILE FORMAT...: FILE holds what one of the printf formats prints.
+one_of() {
+    local file=$1 format
+    shift
+    for format; do
+        printf "$format" >"$scratch/want_out"
+        cmp -s "$scratch/want_out" "$file" && return 0
+    done
+    return 1
+}
+# On the system's own clock any of the quotes will do.
+within "$seconds_allowed" "$program" three.kvt >"$scratch/out" 2>&1 </dev/null
+tally "the system's clock" one_of "$scratch/out" '\nA1\n' '\nB1\nB2\n' '\nC1\n'
+
+# The last quote of a file past 4 GiB, all of it a hole but for its first and last quotes:
+# no offset or count of bytes may stop at 32 bits. Skipped where the file system would
+# write the hole out, and where VORSANDE_TEST_SKIP_BIG_FILE gives a reason.
+if [ -n "${VORSANDE_TEST_SKIP_BIG_FILE:-}" ]; then
+    skip "last quote past 4 GiB" "$VORSANDE_TEST_SKIP_BIG_FILE"
+else
+    printf 'first\n~\n' >big.kvt
+    dd of=big.kvt bs=1048576 seek=4100 count=0 </dev/null 2>/dev/null
+    printf '\n~\nlast\n' >>big.kvt
+    if [ "$(du -k big.kvt | cut -f 1)" -lt 1024 ]; then
+        seconds_allowed=600
+        check "last quote past 4 GiB" 0 '\nlast\n' '' at_time "$(clock_at 30.45)" "$program" \
+            big.kvt
+        seconds_allowed=30
+    else
+        skip "last quote past 4 GiB" "the file system here does not keep files sparse"
+    fi
+    rm -f big.kvt
+fi
 
 check "symbolic link to a quotes file" 0 '\nA1\n' '' \
-    faketime -f "$(clock_at 02.00)" "$program" "$scratch/link.kvt"
+    at_time "$(clock_at 02.00)" "$program" "$scratch/link.kvt"
 check "long name opened whole" 0 '\nC1\n' '' \
-    faketime -f "$(clock_at 30.45)" "$program" "$long_directory/quotes.kvt"
-check "long missing name shown whole" 1 "$(cannot_open "${long_missing^^}")" '' \
+    at_time "$(clock_at 30.45)" "$program" "$long_directory/quotes.kvt"
+check "long missing name shown whole" 1 "$(cannot_open "$(upper_case "$long_missing")")" '' \
     "$program" "$long_missing"
 for refused in "$scratch/directory" "$scratch/link_to_directory" "$scratch/fifo" \
     /dev/null /dev/zero /dev/tty; do
-    check "not a regular file: $refused" 1 "$(cannot_open "${refused^^}")" '' "$program" "$refused"
+    check "not a regular file: $refused" 1 "$(cannot_open "$(upper_case "$refused")")" '' \
+        "$program" "$refused"
 done
 if [ -e "$default_file" ]; then
-    faketime -f "$(clock_at 02.00)" "$program" "$default_file" >"$scratch/with_argument"
-    faketime -f "$(clock_at 02.00)" "$program" >"$scratch/without_argument"
+    at_time "$(clock_at 02.00)" "$program" "$default_file" >"$scratch/with_argument"
+    at_time "$(clock_at 02.00)" "$program" >"$scratch/without_argument"
     tally "no argument reads the default file" cmp -s "$scratch/with_argument" \
         "$scratch/without_argument"
 else
     check "no argument, no default file" 1 "$(cannot_open "$default_file")" '' "$program"
 fi
 
-check "output that cannot be written" 255 '' 'vorsande: error writing standard output\n' \
-    sh -c '"$0" "$1" >/dev/full' "$program" "$three"
 # A reader that stops early ends the run by SIGPIPE, without a message, as it ends cat;
 # where this shell was started with SIGPIPE ignored, both report the failed write instead.
-seq -f 'line %g of one long quote' 100000 >"$scratch/long_quote.kvt"
-first_byte_of() {
-    "$@" | head -c 1 >/dev/null
+awk 'BEGIN { for (line = 1; line <= 100000; line++) print "line " line " of one long quote" }' \
+    >"$scratch/long_quote.kvt"
+first_line_of() {
+    "$@" | head -n 1 >/dev/null
     exit "${PIPESTATUS[0]}"
 }
-export -f first_byte_of
-bash -c 'first_byte_of cat "$0"' "$scratch/long_quote.kvt" 2>/dev/null
+export -f first_line_of
+bash -c 'first_line_of cat "$0"' "$scratch/long_quote.kvt" 2>/dev/null
 if [ $? -eq 141 ]; then
     check "reader gone: SIGPIPE" 141 '' '' \
-        bash -c 'first_byte_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
+        bash -c 'first_line_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
 else
     check "reader gone, SIGPIPE ignored" 255 '' 'vorsande: error writing standard output\n' \
-        bash -c 'first_byte_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
+        bash -c 'first_line_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
 fi
-check "message that cannot be written" 1 '' 'vorsande: error writing standard output\n' \
-    sh -c '"$0" "$1" >/dev/full' "$program" "$data/no such.kvt"
-check "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' \
-    "$program" /proc/self/mem
+
+# A device that refuses every write (/dev/full) and a file that opens but cannot be read
+# (/proc/self/mem) are not on every system.
+if [ -c /dev/full ]; then
+    check "output that cannot be written" 255 '' 'vorsande: error writing standard output\n' \
+        sh -c '"$0" "$1" >/dev/full' "$program" "$three"
+    check "message that cannot be written" 1 '' 'vorsande: error writing standard output\n' \
+        sh -c '"$0" "$1" >/dev/full' "$program" "$data/no such.kvt"
+else
+    skip "output and a message that cannot be written" "no /dev/full here"
+fi
+if [ -r /proc/self/mem ]; then
+    check "read error" 255 '\n\n' 'vorsande: error reading the quotes file\n' \
+        "$program" /proc/self/mem
+else
+    skip "read error" "no /proc/self/mem here"
+fi
 
 # vorsande f >> f, with the last quote longer than the output buffer, would read what it
 # wrote until the disk was full (here, until ulimit -f): it is refused before it reads.
@@ -113,8 +208,7 @@ mkfifo "$scratch/waiting_fifo"
 printf 'from the writer\n' >"$scratch/from_the_writer"
 cat "$scratch/from_the_writer" >"$scratch/waiting_fifo" &
 sleep 1
-waiting_fifo=$(printf '%s' "$scratch/waiting_fifo" | tr '[:lower:]' '[:upper:]')
-check "a FIFO with a writer waiting" 1 "$(cannot_open "$waiting_fifo")" '' \
+check "a FIFO with a writer waiting" 1 "$(cannot_open "$(upper_case "$scratch/waiting_fifo")")" '' \
     "$program" "$scratch/waiting_fifo"
 : >"$scratch/waiting_fifo" & # a second writer, so that the read ends either way
 cat "$scratch/waiting_fifo" >"$scratch/from_the_fifo"

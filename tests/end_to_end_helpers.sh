@@ -1,8 +1,10 @@
 # end_to_end_helpers.sh: what the end-to-end tests of every build share: the count of cases
-# that passed and failed, and the clock and the message of the cases.
+# that passed, failed and were skipped, and the clock, the files and the messages of the cases.
+# In forms that bash 3.2 and the BSDs' tools take as well as GNU's.
 
 passed=0
 failed=0
+skipped=0
 
 # tally NAME COMMAND...: the case passed when COMMAND succeeds.
 tally() {
@@ -35,10 +37,50 @@ compare_outcome() {
     return 1
 }
 
+# skip NAME REASON: the case cannot run here, and says why.
+skip() {
+    skipped=$((skipped + 1))
+    echo "SKIPPED: $1: $2"
+}
+
 # report SUITE: prints the counts; succeeds when no case failed and some passed.
 report() {
-    echo "$1: $passed passed, $failed failed"
+    echo "$1: $passed passed, $failed failed, $skipped skipped"
     [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+}
+
+# within SECONDS COMMAND...: COMMAND, killed if it runs longer than SECONDS (status 137), so
+# that a run that hangs fails its case; timeout(1) is not on every system. Told to stop, the
+# watchdog ends its sleep (its one job), whenever the signal comes.
+within() {
+    local seconds=$1
+    shift
+    "$@" &
+    local command=$!
+    (
+        trap 'kill $(jobs -p) 2>/dev/null; exit 0' TERM
+        sleep "$seconds" &
+        wait $! && kill -KILL "$command" 2>/dev/null
+    ) &
+    local watchdog=$!
+    wait "$command"
+    local status=$?
+    kill "$watchdog" 2>/dev/null
+    wait "$watchdog" 2>/dev/null
+    return "$status"
+}
+
+# upper_case TEXT: TEXT with its letters a to z upper-cased, as the program shows a name.
+upper_case() {
+    printf '%s' "$1" | LC_ALL=C tr a-z A-Z
+}
+
+# write_numbered_quotes COUNT FILE: a DOS text file of COUNT quotes, each its own number.
+write_numbered_quotes() {
+    awk -v count="$1" 'BEGIN {
+        for (number = 1; number <= count; number++)
+            printf "%s%d\r\n", (number > 1 ? "~\r\n" : ""), number
+    }' >"$2"
 }
 
 # clock_at SS.HH prints a time for faketime -f (in UTC) at which every build chooses what

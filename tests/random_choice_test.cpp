@@ -34,7 +34,8 @@ quote_number choice_at(std::uint32_t clock, quote_number quote_total) {
     return choose_quote(quote_total);
 }
 
-// A run on a host without a clock (DOS, say), whose process identifier is `identifier`.
+// A run on a host without a clock (DOS, say) or whose clock cannot be read, whose process
+// identifier is `identifier`.
 quote_number choice_without_clock(std::uint16_t identifier, quote_number quote_total) {
     reset_memory_host();
     memory_host.has_clock = false;
@@ -88,7 +89,8 @@ TEST(random_choice, larger_counts_combine_draws_from_the_whole_clock) {
     EXPECT_EQ(choice_at(clock, (quote_number{1} << 30) + 1), three_draws % ((1ULL << 30) + 1) + 1);
 }
 
-// Without a clock there is only the 16-bit process identifier, whatever the count.
+// Without a clock reading there is only the 16-bit process identifier, whatever the count:
+// never a constant seed.
 TEST(random_choice, without_a_clock_the_process_id_seeds_every_count) {
     EXPECT_EQ(choice_without_clock(7725, 3), 3U);
     EXPECT_EQ(choice_without_clock(7725, 40000), two_draws_from(7725) % 40000 + 1);

@@ -14,6 +14,7 @@ work=$(mktemp -d)
 # A prefix of its own, headless and quiet; a UTF-8 locale, so that Wine reads the non-ASCII
 # names of the command line as they are written here.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+export TZ=UTC
 unset DISPLAY
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 drive_c=$WINEPREFIX/drive_c
@@ -81,11 +82,21 @@ cp "$data"/*.kvt "$work/"
 cd "$work" || exit 1
 source "$here/../end_to_end_cases.sh"
 
+# The calendar clock's cases, before 1970 among them, where the hundredths since 1970 are
+# negative: the table holds the quote that the rule chooses, which end_to_end.sh checks the
+# Linux build against as well.
+dated_case() {
+    local name=$1 time=$2 stdout=$3
+    shift 3
+    run "$time" "$@"
+    check "$name" "$time" 0 "$stdout" '' $?
+}
+write_numbered_quotes 1000 1000.kvt
+write_numbered_quotes 40000 40000.kvt
+source "$here/../end_to_end_dated_cases.sh"
+
 mkdir "a directory"
 mkfifo fifo
-for ((number = 1; number <= 40000; number++)); do
-    printf '%d\r\n~\r\n' "$number"
-done >many.kvt
 cp three.kvt "Zitate-äöü-Ελλάδα.kvt"
 
 for device in NUL CON COM1 'C:\windows\nul'; do
@@ -101,7 +112,6 @@ windows_case "a file's name in the long form" 0 "linux three.kvt" '' \
     "$long_prefix$(winepath -w "$work/three.kvt")"
 windows_case "a directory" 1 "$(cannot_open "A DIRECTORY")" '' "a directory"
 windows_case "a pipe" 1 "$(cannot_open FIFO)" '' fifo
-windows_case "40000 quotes" 0 "linux many.kvt" '' many.kvt
 windows_case "a name with letters of no single code page" 0 "linux three.kvt" '' \
     "Zitate-äöü-Ελλάδα.kvt"
 # Without a console the name is shown in the OEM code page, 437 here: ä ö ü are 84 94 81,
