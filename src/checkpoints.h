@@ -17,10 +17,14 @@ struct checkpoint {
 
 // The table keeps its checkpoints a spacing of bytes apart, or a little more: each is the
 // first separator line that begins a spacing or more past the last one. When the table is
-// full, every other one goes and the spacing doubles. So whatever the size of the file, the
-// table holds between half and all of its entries, and no quote lies much more than twice
-// the file's size over the capacity past the last checkpoint before it. A host may have
-// none (checkpoint_capacity is 0): its second pass starts at the file's start.
+// full, every other one goes and the spacing doubles. So once it has filled, whatever the
+// size of the file, the table holds between half and all of its entries, and no quote lies
+// much more than twice the file's size over the capacity past the last checkpoint before
+// it. A host may have none (checkpoint_capacity is 0): its second pass starts at the file's
+// start.
+// Thinning a table of one would keep that one.
+static_assert(checkpoint_capacity != 1, "a table of checkpoints holds none or two or more");
+
 struct checkpoint_table_state {
     checkpoint entries[checkpoint_capacity > 0 ? checkpoint_capacity : 1];
     std::size_t count;

@@ -18,7 +18,7 @@ constexpr std::size_t host_read_size = HOST_READ_SIZE;
 constexpr std::size_t host_write_size = HOST_WRITE_SIZE;
 
 // How many places in the file the counting pass keeps for the second pass to start from: 0
-// on DOS, where their code would not fit.
+// on DOS, where their code would take VORSANDE.COM past its budget of bytes.
 #ifndef HOST_CHECKPOINTS
 #define HOST_CHECKPOINTS 256
 #endif

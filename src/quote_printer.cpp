@@ -140,8 +140,10 @@ int refuse_quote_file() {
 // on for as long as the disk holds: it is refused before it reads, and neither the quote nor
 // a message goes to standard output, which is that file.
 int refuse_own_output() {
-    close_quote_file();
     host_write_diagnostic("vorsande: standard output is the quotes file");
+    if (!close_quote_file()) {
+        host_write_diagnostic("vorsande: error closing the quotes file");
+    }
     return exit_cannot_open;
 }
 

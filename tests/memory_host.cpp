@@ -1,6 +1,7 @@
 // memory_host.cpp: the in-memory host used by the unit tests and the fuzzer.
 #include "memory_host.h"
 
+#include "checkpoints.h"
 #include "host.h"
 #include "line_reader.h"
 #include "quote_printer.h"
@@ -16,6 +17,7 @@ void reset_memory_host() {
     memory_host = memory_host_state{};
     reset_line_reader();
     reset_separator_scan();
+    reset_checkpoints();
     reset_random_choice();
     reset_quote_printer();
 }

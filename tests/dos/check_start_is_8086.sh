@@ -17,6 +17,11 @@ if [ -z "$start" ] || [ -z "$end" ] || [ -z "$refusal" ] || [ $((refusal)) -ge $
     echo "$elf: no dos_start, needs_386 and cpu_is_386, the refusal before the 386's path"
     exit 1
 fi
+# DOS runs a .COM from its first byte, which it loads at offset 100h.
+if [ $((start)) -ne 256 ]; then
+    echo "$elf: dos_start is at $start, not at the first byte of VORSANDE.COM (0x100)"
+    exit 1
+fi
 
 # The first byte after the prefixes that an 8086 has (segments, lock, rep) must not open a
 # two-byte opcode (0F), an instruction of the 186 or later (60 to 6F, among them 66 and 67,
