@@ -162,65 +162,62 @@ SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& 
     }
 }
 
-// The two ways to look at a block: the line starts in it that hold the mark, and whether a
-// line begins in it at all; and the count of a block's bits.
-struct sse2_blocks {
-    static SCAN_INLINE bool line_starts(const unsigned char* block, bits& marked) {
-        const __m128i feeds = _mm_set1_epi8(static_cast<char>(line_feed));
-        const __m128i marks = _mm_set1_epi8(separator_mark);
-        __m128i any_start = _mm_setzero_si128();
-        marked = 0;
-        for (std::size_t offset = 0; offset < block_size; offset += 16) {
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset));
-            __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset - 1));
-            __m128i starts = _mm_cmpeq_epi8(before, feeds);
-            any_start = _mm_or_si128(any_start, starts);
-            __m128i hits = _mm_and_si128(starts, _mm_cmpeq_epi8(bytes, marks));
-            marked |= bits{static_cast<unsigned>(_mm_movemask_epi8(hits))} << offset;
-        }
-        return _mm_movemask_epi8(any_start) != 0;
+// The two ways to look at a block, one for each set of instructions: the line starts in it
+// that hold the mark, and whether a line begins in it at all; and the count of a block's bits.
+SCAN_INLINE bool sse2_line_starts(const unsigned char* block, bits& marked) {
+    const __m128i feeds = _mm_set1_epi8(static_cast<char>(line_feed));
+    const __m128i marks = _mm_set1_epi8(separator_mark);
+    __m128i any_start = _mm_setzero_si128();
+    marked = 0;
+    for (std::size_t offset = 0; offset < block_size; offset += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset));
+        __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset - 1));
+        __m128i starts = _mm_cmpeq_epi8(before, feeds);
+        any_start = _mm_or_si128(any_start, starts);
+        __m128i hits = _mm_and_si128(starts, _mm_cmpeq_epi8(bytes, marks));
+        marked |= bits{static_cast<unsigned>(_mm_movemask_epi8(hits))} << offset;
     }
+    return _mm_movemask_epi8(any_start) != 0;
+}
 
-    // Without the popcnt instruction, which x86-64's baseline lacks.
-    static SCAN_INLINE std::size_t bit_count(bits set) {
-        set -= (set >> 1) & 0x5555555555555555;
-        set = (set & 0x3333333333333333) + ((set >> 2) & 0x3333333333333333);
-        set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0F;
-        return static_cast<std::size_t>((set * 0x0101010101010101) >> 56);
-    }
-};
+// Without the popcnt instruction, which x86-64's baseline lacks.
+SCAN_INLINE std::size_t sse2_bit_count(bits set) {
+    set -= (set >> 1) & 0x5555555555555555;
+    set = (set & 0x3333333333333333) + ((set >> 2) & 0x3333333333333333);
+    set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<std::size_t>((set * 0x0101010101010101) >> 56);
+}
 
 // Built for AVX2 and popcnt, which only this scan's machines have: not always_inline, since
 // the loop is not built for them; scan_avx2 inlines them where it is.
-struct avx2_blocks {
-    __attribute__((target("avx2"))) static inline bool line_starts(const unsigned char* block,
-                                                                   bits& marked) {
-        const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
-        const __m256i marks = _mm256_set1_epi8(separator_mark);
-        const auto* low = reinterpret_cast<const __m256i*>(block);
-        const auto* high = reinterpret_cast<const __m256i*>(block + 32);
-        const auto* low_before = reinterpret_cast<const __m256i*>(block - 1);
-        const auto* high_before = reinterpret_cast<const __m256i*>(block + 31);
-        __m256i low_starts = _mm256_cmpeq_epi8(_mm256_loadu_si256(low_before), feeds);
-        __m256i high_starts = _mm256_cmpeq_epi8(_mm256_loadu_si256(high_before), feeds);
-        __m256i low_hits =
-            _mm256_and_si256(low_starts, _mm256_cmpeq_epi8(_mm256_loadu_si256(low), marks));
-        __m256i high_hits =
-            _mm256_and_si256(high_starts, _mm256_cmpeq_epi8(_mm256_loadu_si256(high), marks));
-        auto low_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low_hits));
-        auto high_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(high_hits));
-        marked = bits{low_bits} | bits{high_bits} << 32;
-        __m256i any_start = _mm256_or_si256(low_starts, high_starts);
-        return _mm256_testz_si256(any_start, any_start) == 0;
-    }
+__attribute__((target("avx2"))) inline bool avx2_line_starts(const unsigned char* block,
+                                                             bits& marked) {
+    const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
+    const __m256i marks = _mm256_set1_epi8(separator_mark);
+    const auto* low = reinterpret_cast<const __m256i*>(block);
+    const auto* high = reinterpret_cast<const __m256i*>(block + 32);
+    const auto* low_before = reinterpret_cast<const __m256i*>(block - 1);
+    const auto* high_before = reinterpret_cast<const __m256i*>(block + 31);
+    __m256i low_starts = _mm256_cmpeq_epi8(_mm256_loadu_si256(low_before), feeds);
+    __m256i high_starts = _mm256_cmpeq_epi8(_mm256_loadu_si256(high_before), feeds);
+    __m256i low_hits =
+        _mm256_and_si256(low_starts, _mm256_cmpeq_epi8(_mm256_loadu_si256(low), marks));
+    __m256i high_hits =
+        _mm256_and_si256(high_starts, _mm256_cmpeq_epi8(_mm256_loadu_si256(high), marks));
+    auto low_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low_hits));
+    auto high_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(high_hits));
+    marked = bits{low_bits} | bits{high_bits} << 32;
+    __m256i any_start = _mm256_or_si256(low_starts, high_starts);
+    return _mm256_testz_si256(any_start, any_start) == 0;
+}
 
-    __attribute__((target("popcnt"))) static inline std::size_t bit_count(bits set) {
-        return static_cast<std::size_t>(__builtin_popcountll(set));
-    }
-};
+__attribute__((target("popcnt"))) inline std::size_t avx2_bit_count(bits set) {
+    return static_cast<std::size_t>(__builtin_popcountll(set));
+}
 
-// The loop of both vector scans, over the blocks of the stretch from `from` to `to`.
-template <typename blocks>
+// The loop of both vector scans, over the blocks of the stretch from `from` to `to`, with
+// the block operations of `path`.
+template <scan_path path>
 SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from,
                              const unsigned char* to) {
     vector_stretch stretch = stretch_of(from, to, search);
@@ -234,10 +231,20 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
             stretch.start_block = static_cast<std::ptrdiff_t>(at);
         }
         bits marked = 0;
-        bool any_start = blocks::line_starts(from + at, marked);
+        bool any_start = false;
+        if constexpr (path == scan_path::avx2) {
+            any_start = avx2_line_starts(from + at, marked);
+        } else {
+            any_start = sse2_line_starts(from + at, marked);
+        }
         bits starts = separator_starts(marked, stretch, at, search);
         stretch.start_block = any_start ? static_cast<std::ptrdiff_t>(at) : stretch.start_block;
-        std::size_t count = blocks::bit_count(starts);
+        std::size_t count = 0;
+        if constexpr (path == scan_path::avx2) {
+            count = avx2_bit_count(starts);
+        } else {
+            count = sse2_bit_count(starts);
+        }
         if (count >= search.wanted) {
             search.found_at = from + at + nth_set_bit(starts, search.wanted);
             search.wanted = 0;
@@ -251,14 +258,14 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
 }
 
 bool scan_sse2(separator_search& search, const unsigned char* from, const unsigned char* to) {
-    return scan_blocks<sse2_blocks>(search, from, to);
+    return scan_blocks<scan_path::sse2>(search, from, to);
 }
 
 // flatten inlines the loop, and then the block operations into it, here, where they are built
 // for the same instructions.
 __attribute__((target("avx2,popcnt"), flatten)) bool
 scan_avx2(separator_search& search, const unsigned char* from, const unsigned char* to) {
-    return scan_blocks<avx2_blocks>(search, from, to);
+    return scan_blocks<scan_path::avx2>(search, from, to);
 }
 
 // Whether the system saves the AVX registers on a task switch, as bits 1 and 2 (SSE and AVX
