@@ -10,14 +10,17 @@ endif()
 option(VORSANDE_TESTS "Build the tests" ON)
 option(VORSANDE_FUZZER "Build the libFuzzer target (needs clang)" OFF)
 
-# Without being asked, a 32-bit system's glibc gives 32-bit file offsets and time: a quotes
-# file of 2 GiB or more does not open, and from 2038 the clock cannot be read. Asked, it gives
-# 64 bits everywhere (time since glibc 2.34); host_posix.cpp checks that it did. Every target
-# of the build, the tests and GoogleTest among them, sees the same types.
+# Without being asked, a 32-bit system's C library may give 32-bit file offsets, and glibc
+# 32-bit time: a quotes file of 2 GiB or more does not open, and from 2038 the clock cannot be
+# read. Asked, glibc gives 64 bits of both (of time since 2.34), and the other libraries that
+# know _FILE_OFFSET_BITS give 64-bit offsets; the rest ignore it. host_posix.cpp checks that
+# they did. Every target of the build sees the same types (and GoogleTest too, where the
+# build compiles it from its sources).
+add_compile_definitions(_FILE_OFFSET_BITS=64)
 include(CheckCXXSymbolExists)
 check_cxx_symbol_exists(__GLIBC__ stdlib.h VORSANDE_GLIBC)
 if(VORSANDE_GLIBC)
-    add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+    add_compile_definitions(_TIME_BITS=64)
 endif()
 
 add_executable(vorsande ${core_sources} src/host_posix.cpp)

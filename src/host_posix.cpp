@@ -132,10 +132,14 @@ void host_write_diagnostic(const char* text) {
 }
 
 // With 32 bits, a file of 2 GiB or more would not open, and the clock would not read from
-// 2038 on. The build asks the C library for 64 bits (_FILE_OFFSET_BITS, _TIME_BITS); one
-// that cannot give them stops here rather than run so.
+// 2038 on. The build asks the C library for 64 bits (_FILE_OFFSET_BITS, and of glibc
+// _TIME_BITS); one that cannot give them stops here rather than run so. A system whose time
+// is 32 bits whatever is asked (FreeBSD on i386) builds, and past 2038 its runs seed from
+// the process identifier.
 static_assert(sizeof(off_t) >= 8, "off_t must hold offsets past 2 GiB");
+#if defined(__GLIBC__)
 static_assert(sizeof(time_t) >= 8, "time_t must hold dates past 2038");
+#endif
 
 // Read through the C library, not a raw system call, so that a clock set from outside
 // (a faked time of day, say) pins the run's choice. A reading that fails is not retried
