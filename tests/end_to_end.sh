@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # end_to_end.sh: runs the built program as a process, for what only a whole process shows.
-# Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE [CLOCK_PRELOAD EMULATOR...]
-# The clock is pinned with faketime. A program of another architecture runs under EMULATOR
-# (qemu-user and its options), where faketime cannot load: CLOCK_PRELOAD, the build of
-# tests/cross/clock_preload.cpp for that architecture, pins it there.
+# Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE [CLOCK_PRELOAD [EMULATOR...]]
+# The clock is pinned with faketime. CLOCK_PRELOAD, the build of tests/clock_preload.cpp,
+# makes it fail and changes the quotes file at its reading, in the cases that need it. A
+# program of another architecture runs under EMULATOR (qemu-user and its options), where
+# faketime cannot load: the preload pins the clock there for every case.
 # Written for bash 3.2 and the BSDs' tools as well as GNU's; a case that needs what this
 # system lacks says so and is skipped.
 set -u
@@ -20,9 +21,13 @@ export TZ=UTC
 source "$here/end_to_end_helpers.sh"
 
 # at_time TIME COMMAND...: COMMAND with the clock standing at TIME, a time for faketime -f.
+# preloaded VARIABLE=VALUE... COMMAND...: COMMAND with the clock preload and those settings.
+clock_preload=
 if [ $# -gt 0 ]; then
     clock_preload=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
     shift
+fi
+if [ $# -gt 0 ]; then
     # The cases run the program through a script that runs it under the emulator, preloaded.
     {
         echo "#!$BASH"
@@ -37,12 +42,17 @@ if [ $# -gt 0 ]; then
         shift
         VORSANDE_TEST_CLOCK=$time "$@"
     }
+    preloaded() {
+        env "$@"
+    }
 else
-    clock_preload=
     at_time() {
         local time=$1
         shift
         faketime -f "$time" "$@"
+    }
+    preloaded() {
+        env LD_PRELOAD="$clock_preload" "$@"
     }
 fi
 
@@ -96,12 +106,41 @@ source "$here/end_to_end_dated_cases.sh"
 # draws 4068 and 213 choose quote 1 of 3 and (4068 * 32768 + 213) mod 40000 + 1 = 20438 of
 # 40000. (A failed reading taken as 0 chose quotes 3 and 12904.)
 if [ -n "$clock_preload" ]; then
-    check "a clock that cannot be read, 3 quotes" 0 '\nA1\n' '' \
-        env VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" three.kvt
-    check "a clock that cannot be read, 40000 quotes" 0 '\n20438\n' '' \
-        env VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" 40000.kvt
+    check "a clock that cannot be read, 3 quotes" 0 '\nA1\n' '' preloaded \
+        VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" three.kvt
+    check "a clock that cannot be read, 40000 quotes" 0 '\n20438\n' '' preloaded \
+        VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" 40000.kvt
 else
-    skip "a clock that cannot be read" "only the cross runs' clock preload fails the clock"
+    skip "a clock that cannot be read" "no clock preload was given"
+fi
+
+# A file changed in place between the passes is read again from its start, not from a
+# checkpoint of the old file: each run prints what a skip of 1499 separator lines in the new
+# file reaches. 28.975 s after 1970 chooses quote 1500 of 2000. The old file's time is set
+# back, so that a change in the same tick of the file system's clock still shows.
+write_numbered_quotes 2000 2000.kvt
+{
+    printf '~\r\n'
+    head -c "$(($(wc -c <2000.kvt) - 3))" 2000.kvt
+} >moved_separators.kvt
+{
+    printf '0\r\n~\r\n'
+    cat 2000.kvt
+} >quote_in_front.kvt
+changed_case() {
+    local name=$1 stdout=$2 new_file=$3
+    cp 2000.kvt changing.kvt
+    touch -t 202001010000 changing.kvt
+    check "$name" 0 "$stdout" '' preloaded VORSANDE_TEST_CLOCK='1970-01-01 00:00:28.975' \
+        VORSANDE_TEST_CHANGE=changing.kvt VORSANDE_TEST_CHANGE_TO="$new_file" "$program" \
+        changing.kvt
+}
+if [ -n "$clock_preload" ]; then
+    changed_case "unchanged between the passes" '\n1500\n' 2000.kvt
+    changed_case "a same-size edit between the passes" '\n1499\n' moved_separators.kvt
+    changed_case "a quote inserted at the front between the passes" '\n1499\n' quote_in_front.kvt
+else
+    skip "a file changed between the passes" "no clock preload was given"
 fi
 
 # one_of FILE FORMAT...: FILE holds what one of the printf formats prints.
@@ -204,14 +243,23 @@ tally "the quotes file that was standard output is unchanged" \
 
 # A FIFO is refused without being opened: its writer goes on waiting, and what it writes
 # reaches the next reader whole.
+# The writer says when it is about to wait, and is given a second more to begin.
 mkfifo "$scratch/waiting_fifo"
 printf 'from the writer\n' >"$scratch/from_the_writer"
-cat "$scratch/from_the_writer" >"$scratch/waiting_fifo" &
+(
+    : >"$scratch/writer_started"
+    exec cat "$scratch/from_the_writer" >"$scratch/waiting_fifo"
+) &
+fifo_writer=$!
+while [ ! -e "$scratch/writer_started" ]; do
+    sleep 1
+done
 sleep 1
 check "a FIFO with a writer waiting" 1 "$(cannot_open "$(upper_case "$scratch/waiting_fifo")")" '' \
     "$program" "$scratch/waiting_fifo"
 : >"$scratch/waiting_fifo" & # a second writer, so that the read ends either way
 cat "$scratch/waiting_fifo" >"$scratch/from_the_fifo"
+kill "$fifo_writer" 2>/dev/null # a writer that never began waits for no one now
 wait
 tally "the FIFO's writer was still waiting" \
     cmp -s "$scratch/from_the_writer" "$scratch/from_the_fifo"

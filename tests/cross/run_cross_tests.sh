@@ -30,9 +30,6 @@ cmake -S . -B "$build" --toolchain cmake/cross-linux.cmake -DVORSANDE_CROSS_TRIP
     -DVORSANDE_DEFAULT_QUOTES_FILE="$default_file"
 cp tests/data/three.kvt "$default_file"
 cmake --build "$build" -j "$jobs"
-# Built without the project's flags: the preload takes the C library's calls of both widths.
-"$triplet-g++" -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -fPIC -shared -fno-exceptions \
-    -fno-rtti -Wl,--as-needed -o "$build/clock_preload.so" tests/cross/clock_preload.cpp
 
 # The emulator as the toolchain chose it (qemu-i386 for i686, qemu-ppc for powerpc, ...).
 IFS=';' read -r -a emulator <<<"$(sed -n 's/^VORSANDE_CROSS_EMULATOR:INTERNAL=//p' \
@@ -47,5 +44,6 @@ if [ "$pointer_size" -gt 4 ]; then
     export VORSANDE_TEST_SKIP_BIG_FILE="a 64-bit build, slow to read 8 GiB under qemu; the \
 32-bit builds and the native one read it"
 fi
-bash tests/end_to_end.sh "$build/vorsande" tests/data "$default_file" "$build/clock_preload.so" \
+bash tests/end_to_end.sh "$build/vorsande" tests/data "$default_file" \
+    "$build/tests/clock_preload.so" \
     "${emulator[@]}"

@@ -1,19 +1,26 @@
-// clock_preload.cpp: a clock for the end-to-end tests of a program that runs under qemu-user,
-// where faketime cannot load. Preloaded into the program (qemu's -E LD_PRELOAD=), it stands
-// the real-time clock still at VORSANDE_TEST_CLOCK, a time in UTC written as faketime -f
-// reads it ("YYYY-MM-DD HH:MM:SS.fraction"); at "unreadable" no reading succeeds, as none
-// does past 2038 with a 32-bit time_t. VORSANDE_TEST_PROCESS_ID is what getpid returns.
-// Left unset, each is the system's own.
+// clock_preload.cpp: a clock for the end-to-end tests, preloaded into the program where
+// faketime cannot do what they need: under qemu-user (with qemu's -E LD_PRELOAD=), and for a
+// clock that fails or a file that changes during a run. It stands the real-time clock still
+// at VORSANDE_TEST_CLOCK, a time in UTC written as faketime -f reads it ("YYYY-MM-DD
+// HH:MM:SS.fraction"); at "unreadable" no reading succeeds, as none does past 2038 with a
+// 32-bit time_t. VORSANDE_TEST_PROCESS_ID is what getpid returns. At the first reading of the
+// clock, which the program takes between its two passes, the file VORSANDE_TEST_CHANGE gets
+// the bytes of VORSANDE_TEST_CHANGE_TO, in place. Left unset, each is the system's own.
 //
-// Built without _TIME_BITS, so that clock_gettime here is the C library's own symbol: on a
-// 32-bit system that is the one with 32-bit seconds, which a program built without 64-bit
-// time calls; one built with it calls __clock_gettime64.
+// Built without _TIME_BITS, whatever the build asks, so that clock_gettime here is the C
+// library's own symbol: on a 32-bit system that is the one with 32-bit seconds, which a
+// program built without 64-bit time calls; one built with it calls __clock_gettime64.
+#undef _TIME_BITS
+#undef _FILE_OFFSET_BITS
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,12 +85,41 @@ bool read_time(const char* text, test_clock& clock) {
     return true;
 }
 
+// A file that cannot be changed stops the program, so that a case does not pass unchanged.
+void change_the_file_once() {
+    static bool changed = false;
+    const char* file = std::getenv("VORSANDE_TEST_CHANGE");
+    const char* bytes_of = std::getenv("VORSANDE_TEST_CHANGE_TO");
+    if (changed || file == nullptr || bytes_of == nullptr) {
+        return;
+    }
+    changed = true;
+    int from = open(bytes_of, O_RDONLY);
+    int to = open(file, O_WRONLY | O_TRUNC);
+    char buffer[65536];
+    ssize_t got = 0;
+    while (from >= 0 && to >= 0 && (got = read(from, buffer, sizeof buffer)) > 0) {
+        if (write(to, buffer, static_cast<std::size_t>(got)) != got) {
+            got = -1;
+            break;
+        }
+    }
+    if (from < 0 || to < 0 || got < 0 || close(to) != 0) {
+        std::fputs("clock_preload: VORSANDE_TEST_CHANGE could not be changed\n", stderr);
+        std::abort();
+    }
+    close(from);
+}
+
 enum class reading_from { system, test_clock, nowhere };
 
 // Where a reading of the clock comes from, and the test clock's time where it gives it. A
 // setting that is not a time stops the program, so that a mistyped case does not run on the
 // system's clock.
 reading_from clock_source(int clock_id, test_clock& clock) {
+    if (clock_id == clock_realtime) {
+        change_the_file_once();
+    }
     const char* text = std::getenv("VORSANDE_TEST_CLOCK");
     if (clock_id != clock_realtime || text == nullptr) {
         return reading_from::system;
