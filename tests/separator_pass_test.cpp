@@ -3,6 +3,9 @@
 // the file's start, on every scan, on random files read in reads of many sizes.
 #include "line_reader.h"
 #include "memory_host.h"
+#include "separator_passes.h"
+#include "separator_scan.h"
+#include "text_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -76,11 +79,6 @@ quote_number skip_by_lines(quote_number wanted) {
     return passed;
 }
 
-quote_number skip_from_checkpoint(quote_number wanted) {
-    quote_number behind = rewind_towards(wanted);
-    return behind + skip_separator_lines(wanted - behind);
-}
-
 struct trial {
     std::string file;
     std::string file_after_count; // empty: unchanged
@@ -102,12 +100,12 @@ outcome run(const trial& each, quote_number wanted, bool by_passes) {
     EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
     result.counted = by_passes ? count_separator_lines() : count_by_lines();
     EXPECT_EQ(line_reader.line_buffer[0], '\0');
-    result.skipped = by_passes ? skip_from_checkpoint(wanted) : skip_by_lines(wanted);
+    result.skipped = by_passes ? go_past_separator_line(wanted) : skip_by_lines(wanted);
     result.separator_last_read = is_separator_line();
     while (read_line()) {
         result.rest.emplace_back(line_reader.line_buffer);
     }
-    result.failed = line_reader.read_failed;
+    result.failed = text_stream.read_failed;
     close_quote_file();
     return result;
 }

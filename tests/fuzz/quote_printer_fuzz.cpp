@@ -7,6 +7,9 @@
 #include "line_reader.h"
 #include "memory_host.h"
 #include "quote_printer.h"
+#include "separator_passes.h"
+#include "separator_scan.h"
+#include "text_stream.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -89,8 +92,8 @@ std::string expected_output(const std::string& file, std::uint16_t seed) {
     return output;
 }
 
-// The count, and where a skip of some of the separator lines leaves the reader: every line
-// after it, as the rules have them.
+// The count, and where going past some separator line, from the nearest checkpoint, leaves the
+// reader: every line after it, as the rules have them.
 bool passes_agree(const std::string& file, scan_path path, std::size_t read_size,
                   std::size_t some) {
     std::vector<std::string> lines = lines_of(text_mode(file));
@@ -104,17 +107,16 @@ bool passes_agree(const std::string& file, scan_path path, std::size_t read_size
     memory_host.read_size = read_size;
     bool agree =
         open_quote_file("QUOTES.KVT") && count_separator_lines() == separators && !read_line();
-    rewind_quote_file();
     quote_number wanted = some % (separators + 2);
     std::size_t at = 0;
     for (quote_number passed = 0; passed < wanted && at < lines.size(); ++at) {
         passed += is_separator(lines[at]) ? 1 : 0;
     }
-    agree = agree && skip_separator_lines(wanted) == (wanted <= separators ? wanted : separators);
+    agree = agree && go_past_separator_line(wanted) == (wanted <= separators ? wanted : separators);
     for (; agree && at < lines.size(); ++at) {
         agree = read_line() && lines[at] == line_reader.line_buffer;
     }
-    agree = agree && !read_line() && !line_reader.read_failed;
+    agree = agree && !read_line() && !text_stream.read_failed;
     close_quote_file();
     return agree;
 }
