@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -180,9 +182,49 @@ std::vector<trial> trials_of(const std::string& file, std::mt19937& random) {
     return trials;
 }
 
+// Whether the machine runs AVX2 and popcnt, learned apart from the program's own check: from
+// the flags of /proc/cpuinfo, which Linux lists only where the system saves the AVX registers,
+// or elsewhere from the compiler's runtime, which asks the processor and the system itself.
+bool machine_known_to_run_avx2() {
+#if defined(__x86_64__)
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("flags", 0) == 0) {
+            std::istringstream words(line);
+            bool avx2 = false;
+            bool popcnt = false;
+            for (std::string word; words >> word;) {
+                avx2 = avx2 || word == "avx2";
+                popcnt = popcnt || word == "popcnt";
+            }
+            return avx2 && popcnt;
+        }
+    }
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+    return false;
+#endif
+}
+
+// The fastest scan, as the machine is known to run it.
+scan_path fastest_known_path() {
+#if defined(__x86_64__)
+    return machine_known_to_run_avx2() ? scan_path::avx2 : scan_path::sse2;
+#else
+    return scan_path::portable;
+#endif
+}
+
+// A scan is skipped only where the machine does not run it: on a machine that runs AVX2, an
+// AVX2 scan that the program thinks it cannot run is a fault.
 class separator_passes : public testing::TestWithParam<scan_path> {
   protected:
     void SetUp() override {
+        if (GetParam() == scan_path::avx2) {
+            ASSERT_EQ(machine_runs(scan_path::avx2), machine_known_to_run_avx2())
+                << "whether the machine runs AVX2";
+        }
         if (!machine_runs(GetParam())) {
             GTEST_SKIP() << "this machine does not run the scan";
         }
@@ -203,10 +245,7 @@ TEST(separator_scan, the_first_scan_chooses_the_fastest_that_the_machine_runs) {
     memory_host.file = "A\n~\nB\n";
     ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
     EXPECT_EQ(count_separator_lines(), 1U);
-    scan_path fastest = machine_runs(scan_path::avx2)   ? scan_path::avx2
-                        : machine_runs(scan_path::sse2) ? scan_path::sse2
-                                                        : scan_path::not_chosen;
-    EXPECT_EQ(separator_scan.path, fastest);
+    EXPECT_EQ(separator_scan.path, fastest_known_path());
     close_quote_file();
 }
 
