@@ -1,19 +1,25 @@
 // separator_scan_blocks.h: the loop of the vector scans over the blocks of a stretch, which
-// the SSE2 and the AVX2 scan each build with their own block operations.
+// each vector scan builds with block operations of its own set of instructions.
 //
 // A line begins at the stretch's first byte (when piece_distance is 0) and after every line
 // feed. So a block's line starts are where the byte before holds a line feed: the scans load
 // each block twice, once one byte earlier, and compare both loads at once. A line start that
-// holds the mark begins a separator line, and its bit is counted off `wanted`.
+// holds the mark begins a separator line.
 //
-// The pieces of a long line begin 255, 510, ... bytes after its start, where no line feed
-// stands before them, so the comparison does not see them. They can only lie in a block that
-// begins three blocks (192 bytes) or more after the block in which the last line began: even
-// a line that begins at that block's first byte has its first piece start 255 bytes on, in
-// the block that begins 192 bytes on (255 rounded down to whole blocks). When the
-// loop comes to such a block, and no line begins at the block's first byte, it crosses the
-// line at hand with memchr instead, looking only at its piece starts, and goes on from the
-// block that holds the line's end.
+// The pieces of a long line begin 255, 510, ... bytes after its start, with no line feed
+// before them, so the comparison does not see them. Even a line that begins at a block's
+// first byte has its first piece start 255 bytes on, in the block that begins 192 bytes on
+// (255 rounded down to whole blocks). So a piece can only start in a block that begins 192
+// bytes or more after the block in which the last line began. When the loop comes to such a
+// block, and no line begins at the block's first byte, it crosses the line at hand with
+// memchr instead, looking only at its piece starts, and goes on from the block that holds
+// the line's end.
+//
+// Most of a file is lines that begin every block or two. There the loop counts a run of
+// blocks at once (count_blocks): it adds up the separator lines of each block without
+// finding where they lie, and stops before a block in which a piece might start. It takes the
+// blocks one at a time only where it must find a separator line (the one that brings the
+// count to 0), at the stretch's first and last blocks, and where a long line is crossed.
 //
 // At the end of the stretch, piece_distance says where the next piece begins, so that the
 // next stretch goes on where this one stopped. Offsets count from the stretch's start.
@@ -32,17 +38,27 @@ static_assert(block_size == sizeof(bits) * 8, "one bit of a mask for each byte o
 static_assert(scan_overrun >= block_size,
               "a block loaded at the stretch's end stays in the buffer");
 
-// How far after the block in which the last line began a piece can first begin.
+// How far after the block in which the last line began a piece can first start.
 constexpr auto quiet_for_a_piece =
     static_cast<std::ptrdiff_t>(longest_line / block_size * block_size);
-static_assert(quiet_for_a_piece == 192, "a piece starts 255 bytes on, at least three blocks on");
-static_assert(longest_line >= block_size, "a block holds at most one piece start of a line");
+static_assert(quiet_for_a_piece == 3 * block_size, "a piece starts three blocks on or later");
 
-// A stretch as a vector scan goes through it.
+// A run counts at most 63 blocks: the tallies keep a byte for each byte of a load, which
+// counts at most 4 separator lines a block (one for each 16-byte load of SSE2) and must not
+// pass 255. Each separator line takes two bytes ("~" and the line feed before it), so a
+// block holds at most 32 of them, and a run is counted only while it holds fewer than those
+// still wanted.
+constexpr std::size_t longest_run = 255 / 4;
+constexpr quote_number most_separators_in_a_block = block_size / 2;
+
+// A stretch as a vector scan goes through it. The search's count is kept here, in a local
+// that the compiler holds in a register: through the reference to the search, every load of
+// a byte might be taken to read it.
 struct vector_stretch {
     const unsigned char* from;
     std::size_t length;
     std::ptrdiff_t start_block; // the last block in which a line began
+    quote_number wanted;
 };
 
 // When a piece begins at piece_distance, not at the stretch's first byte, start_block stands
@@ -50,7 +66,7 @@ struct vector_stretch {
 SCAN_INLINE vector_stretch stretch_of(const unsigned char* from, const unsigned char* to,
                                       const separator_search& search) {
     std::ptrdiff_t start_block = search.piece_distance == 0 ? 0 : -quiet_for_a_piece;
-    return {from, static_cast<std::size_t>(to - from), start_block};
+    return {from, static_cast<std::size_t>(to - from), start_block, search.wanted};
 }
 
 // A line that begins at the block's first byte is the block's own, and its first piece is seen
@@ -77,15 +93,18 @@ SCAN_INLINE std::size_t piece_after(const vector_stretch& stretch, std::size_t a
 // Crosses the long line that runs at `at`: memchr finds its end, and only its piece starts
 // are looked at on the way. Returns the block where the loop goes on, the one that holds the
 // line feed; or the end of the stretch, when the line runs past it (piece_distance is then
-// set) or when `wanted` has come down to 0.
-SCAN_INLINE std::size_t cross_long_line(const vector_stretch& stretch, std::size_t at,
+// set) or when wanted has come down to 0 (found_at is then set).
+SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
                                         separator_search& search) {
     std::size_t next_piece = piece_after(stretch, at, search);
     const auto* feed = static_cast<const unsigned char*>(
         __builtin_memchr(stretch.from + at, line_feed, stretch.length - at));
     std::size_t line_end =
         feed != nullptr ? static_cast<std::size_t>(feed - stretch.from) : stretch.length;
-    if (count_marked_pieces(stretch.from, next_piece, line_end, search)) {
+    search.wanted = stretch.wanted;
+    bool found = count_marked_pieces(stretch.from, next_piece, line_end, search);
+    stretch.wanted = search.wanted;
+    if (found) {
         return stretch.length;
     }
     if (feed == nullptr) {
@@ -93,6 +112,47 @@ SCAN_INLINE std::size_t cross_long_line(const vector_stretch& stretch, std::size
         return stretch.length;
     }
     return line_end - line_end % block_size;
+}
+
+// How many blocks from `at` on may be counted at once: none at the stretch's first block,
+// whose first byte follows rules of its own, nor in its last block if that is not whole, nor
+// when so few separator lines are wanted that the run might hold the last of them.
+SCAN_INLINE std::size_t blocks_to_count(const vector_stretch& stretch, std::size_t at) {
+    if (at == 0) {
+        return 0;
+    }
+    std::size_t whole_blocks = (stretch.length - at) / block_size;
+    quote_number fewer_than_wanted = (stretch.wanted - 1) / most_separators_in_a_block;
+    std::size_t blocks = whole_blocks < longest_run ? whole_blocks : longest_run;
+    return fewer_than_wanted < blocks ? static_cast<std::size_t>(fewer_than_wanted) : blocks;
+}
+
+// Counts the separator lines of up to `blocks` blocks from `at` on, and stops before a block
+// in which a piece might start. tally_block adds a block's separator lines to the tally and
+// tells whether a line begins in the block; tally_total gives the sum. Two blocks a turn, with
+// the check between them, keep the loop short.
+template <typename tally_type, bool (*tally_block)(tally_type& tally, const unsigned char* block),
+          std::size_t (*tally_total)(const tally_type& tally)>
+SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::size_t blocks) {
+    tally_type tally{};
+    std::size_t end = at + blocks * block_size;
+    std::ptrdiff_t start_block = stretch.start_block;
+    auto quiet_so_far = [&start_block](std::size_t block) {
+        return static_cast<std::ptrdiff_t>(block) - start_block >= quiet_for_a_piece;
+    };
+    while (at < end && !quiet_so_far(at)) {
+        start_block =
+            tally_block(tally, stretch.from + at) ? static_cast<std::ptrdiff_t>(at) : start_block;
+        at += block_size;
+        if (at == end || quiet_so_far(at)) {
+            break;
+        }
+        start_block =
+            tally_block(tally, stretch.from + at) ? static_cast<std::ptrdiff_t>(at) : start_block;
+        at += block_size;
+    }
+    stretch.start_block = start_block;
+    stretch.wanted -= tally_total(tally);
 }
 
 // The block's marked line starts, limited to the stretch. Its first byte is a line start when
@@ -118,6 +178,7 @@ SCAN_INLINE std::size_t nth_set_bit(bits set, quote_number n) {
 
 // Where the next piece begins, seen from the end of the stretch.
 SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& search) {
+    search.wanted = stretch.wanted;
     if (stretch.length > 0) {
         search.piece_distance = stretch.from[stretch.length - 1] == line_feed
                                     ? 0
@@ -125,10 +186,13 @@ SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& 
     }
 }
 
-// The loop over the blocks of the stretch from `from` to `to`. line_starts gives a block's
-// marked line starts and whether a line begins in it at all; bit_count counts a mask's bits.
+// The operations of one set of instructions on a block: line_starts gives the block's marked
+// line starts and whether a line begins in it at all, bit_count counts a mask's bits, and the
+// tally counts runs of blocks (count_blocks).
 template <bool (*line_starts)(const unsigned char* block, bits& marked),
-          std::size_t (*bit_count)(bits set)>
+          std::size_t (*bit_count)(bits set), typename tally_type,
+          bool (*tally_block)(tally_type& tally, const unsigned char* block),
+          std::size_t (*tally_total)(const tally_type& tally)>
 SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from,
                              const unsigned char* to) {
     vector_stretch stretch = stretch_of(from, to, search);
@@ -136,22 +200,28 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
     while (at < stretch.length) {
         if (__builtin_expect(line_may_run_into_piece(stretch, at), 0)) {
             at = cross_long_line(stretch, at, search);
-            if (search.wanted == 0 || at == stretch.length) {
-                return search.wanted == 0;
+            if (stretch.wanted == 0 || at == stretch.length) {
+                return stretch.wanted == 0;
             }
             stretch.start_block = static_cast<std::ptrdiff_t>(at);
+        }
+        std::size_t run_start = at;
+        count_blocks<tally_type, tally_block, tally_total>(stretch, at,
+                                                           blocks_to_count(stretch, at));
+        if (at != run_start) {
+            continue;
         }
         bits block_marked = 0;
         bool any_start = line_starts(from + at, block_marked);
         bits marked = marked_within_stretch(block_marked, stretch, at, search);
         stretch.start_block = any_start ? static_cast<std::ptrdiff_t>(at) : stretch.start_block;
         std::size_t count = bit_count(marked);
-        if (count >= search.wanted) {
-            search.found_at = from + at + nth_set_bit(marked, search.wanted);
+        if (count >= stretch.wanted) {
+            search.found_at = from + at + nth_set_bit(marked, stretch.wanted);
             search.wanted = 0;
             return true;
         }
-        search.wanted -= count;
+        stretch.wanted -= count;
         at += block_size;
     }
     leave_stretch(stretch, search);

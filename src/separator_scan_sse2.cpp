@@ -7,21 +7,42 @@
 
 namespace {
 
-// Four 16-byte loads cover a block, each loaded again one byte earlier.
-SCAN_INLINE bool sse2_line_starts(const unsigned char* block, bits& marked) {
+// A block as four loads of 16 bytes, each loaded again one byte earlier: the line starts of
+// each quarter, and those of them that hold the mark.
+struct sse2_block {
+    __m128i starts[4];
+    __m128i marked[4];
+};
+
+SCAN_INLINE sse2_block sse2_compare(const unsigned char* block) {
     const __m128i feeds = _mm_set1_epi8(static_cast<char>(line_feed));
     const __m128i marks = _mm_set1_epi8(separator_mark);
-    __m128i any_start = _mm_setzero_si128();
-    marked = 0;
-    for (std::size_t offset = 0; offset < block_size; offset += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset));
-        __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset - 1));
-        __m128i starts = _mm_cmpeq_epi8(before, feeds);
-        any_start = _mm_or_si128(any_start, starts);
-        __m128i hits = _mm_and_si128(starts, _mm_cmpeq_epi8(bytes, marks));
-        marked |= bits{static_cast<unsigned>(_mm_movemask_epi8(hits))} << offset;
+    sse2_block compared{};
+    for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+        const unsigned char* bytes = block + quarter * 16;
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes - 1));
+        compared.starts[quarter] = _mm_cmpeq_epi8(before, feeds);
+        compared.marked[quarter] =
+            _mm_and_si128(compared.starts[quarter], _mm_cmpeq_epi8(here, marks));
     }
-    return _mm_movemask_epi8(any_start) != 0;
+    return compared;
+}
+
+SCAN_INLINE bool any_line_starts(const sse2_block& compared) {
+    __m128i starts = _mm_or_si128(_mm_or_si128(compared.starts[0], compared.starts[1]),
+                                  _mm_or_si128(compared.starts[2], compared.starts[3]));
+    return _mm_movemask_epi8(starts) != 0;
+}
+
+SCAN_INLINE bool sse2_line_starts(const unsigned char* block, bits& marked) {
+    sse2_block compared = sse2_compare(block);
+    marked = 0;
+    for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+        auto quarter_bits = static_cast<unsigned>(_mm_movemask_epi8(compared.marked[quarter]));
+        marked |= bits{quarter_bits} << (quarter * 16);
+    }
+    return any_line_starts(compared);
 }
 
 // Without the popcnt instruction, which x86-64's baseline lacks.
@@ -32,10 +53,32 @@ SCAN_INLINE std::size_t sse2_bit_count(bits set) {
     return static_cast<std::size_t>((set * 0x0101010101010101) >> 56);
 }
 
+// The separator lines of a run, counted in each of 16 byte lanes: a marked line start is
+// 0xFF, -1, and subtracting it adds one.
+struct sse2_tally {
+    __m128i per_lane;
+};
+
+SCAN_INLINE bool sse2_tally_block(sse2_tally& tally, const unsigned char* block) {
+    sse2_block compared = sse2_compare(block);
+    for (const __m128i& quarter : compared.marked) {
+        tally.per_lane = _mm_sub_epi8(tally.per_lane, quarter);
+    }
+    return any_line_starts(compared);
+}
+
+// The lanes summed by eights into two 64-bit sums, and those summed.
+SCAN_INLINE std::size_t sse2_tally_total(const sse2_tally& tally) {
+    __m128i sums = _mm_sad_epu8(tally.per_lane, _mm_setzero_si128());
+    __m128i high = _mm_unpackhi_epi64(sums, sums);
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_add_epi64(sums, high)));
+}
+
 } // namespace
 
 bool scan_sse2(separator_search& search, const unsigned char* from, const unsigned char* to) {
-    return scan_blocks<sse2_line_starts, sse2_bit_count>(search, from, to);
+    return scan_blocks<sse2_line_starts, sse2_bit_count, sse2_tally, sse2_tally_block,
+                       sse2_tally_total>(search, from, to);
 }
 
 #endif
