@@ -35,18 +35,41 @@ namespace {
 
 constexpr quote_number every_separator = ~quote_number{0}; // more than any file holds
 
+// The next read for the scan. The stream ends it at a Ctrl-Z first, unless the scan looks for
+// one on its way.
+bool next_stretch_to_scan() {
+    if (!next_stretch()) {
+        return false;
+    }
+    if (!scan_meets_end_marks()) {
+        end_data_at_first_mark();
+    }
+    return true;
+}
+
+// Scans from the stream's `next` to `to`, and ends the stream's data where the scan met a
+// Ctrl-Z, as only a scan that looks for one can.
+bool scan_stretch(separator_search& search, const unsigned char* to) {
+    search.end_mark = nullptr;
+    bool found = scan_separators(search, text_stream.next, to);
+    if (scan_meets_end_marks() && search.end_mark != nullptr) {
+        end_data_at(search.end_mark);
+    }
+    return found;
+}
+
 // Counts off up to `wanted` separator lines from the stream's `next` on. The last one is
 // found where it begins and then read with read_line, so that one piece of code cuts lines;
 // read_line leaves the stream at a piece start.
 quote_number skip_separator_lines(quote_number wanted) {
-    separator_search search{wanted, 0, nullptr};
+    separator_search search{wanted, 0, nullptr, nullptr};
     while (search.wanted > 0) {
-        if (scan_separators(search, text_stream.next, text_stream.end)) {
+        if (scan_stretch(search, text_stream.end)) {
             text_stream.next = search.found_at;
             read_line();
             break;
         }
-        if (!next_stretch()) {
+        if (!next_stretch_to_scan()) {
             line_reader.line_buffer[0] = '\0';
             break;
         }
@@ -73,9 +96,11 @@ void count_towards_checkpoint(separator_search& search, quote_number& counted) {
         until_due > 0 && until_due < left ? text_stream.next + until_due : text_stream.end;
     search.wanted = until_due == 0 ? 1 : every_separator;
     quote_number wanted = search.wanted;
-    bool found = scan_separators(search, text_stream.next, stop);
+    bool found = scan_stretch(search, stop);
     counted += wanted - search.wanted;
-    text_stream.next = found ? search.found_at + 1 : stop;
+    // A scan that met a Ctrl-Z before `stop` has ended the data there, at `end`.
+    const unsigned char* scanned_to = stop < text_stream.end ? stop : text_stream.end;
+    text_stream.next = found ? search.found_at + 1 : scanned_to;
     if (found) {
         record_checkpoint(counted, offset_of(search.found_at));
         search.piece_distance = longest_line - 1;
@@ -90,12 +115,12 @@ quote_number count_separator_lines() {
     }
     reset_checkpoints();
     quote_number counted = 0;
-    separator_search search{0, 0, nullptr};
+    separator_search search{0, 0, nullptr, nullptr};
     do {
         while (text_stream.next < text_stream.end) {
             count_towards_checkpoint(search, counted);
         }
-    } while (next_stretch());
+    } while (next_stretch_to_scan());
     line_reader.line_buffer[0] = '\0';
     return counted;
 }

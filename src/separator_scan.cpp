@@ -47,17 +47,26 @@ scan_path fastest_path() {
     return machine_has_avx2() ? scan_path::avx2 : scan_path::sse2;
 }
 
+scan_path chosen_path() {
+    if (separator_scan.path == scan_path::not_chosen) {
+        separator_scan.path = fastest_path();
+    }
+    return separator_scan.path;
+}
+
 } // namespace
 
 bool machine_runs(scan_path path) {
     return path != scan_path::avx2 || machine_has_avx2();
 }
 
+// Comparing each block with the mark as well costs AVX2 less than a search of its own.
+bool scan_meets_end_marks() {
+    return chosen_path() == scan_path::avx2;
+}
+
 bool scan_separators(separator_search& search, const unsigned char* from, const unsigned char* to) {
-    if (separator_scan.path == scan_path::not_chosen) {
-        separator_scan.path = fastest_path();
-    }
-    switch (separator_scan.path) {
+    switch (chosen_path()) {
     case scan_path::avx2:
         return scan_avx2(search, from, to);
     case scan_path::sse2:
@@ -71,6 +80,10 @@ bool scan_separators(separator_search& search, const unsigned char* from, const 
 
 bool machine_runs(scan_path path) {
     return path == scan_path::portable;
+}
+
+bool scan_meets_end_marks() {
+    return false;
 }
 
 // The portable scan is the only one here.

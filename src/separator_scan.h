@@ -12,12 +12,18 @@ struct separator_search {
     std::size_t piece_distance;    // how far into the stretch the next piece begins; 0 when at
                                    // its first byte, as at the start of a line
     const unsigned char* found_at; // once wanted is 0: where the last one counted begins
+    const unsigned char* end_mark; // a Ctrl-Z that the scan met, where the data ends; or null
 };
 
 // Counts the separator lines of the stretch from `from` to `to` off search.wanted, and leaves
 // search.piece_distance as it stands at `to`. Returns whether wanted came down to 0. The scan
 // may look at the byte before `from` and up to scan_overrun bytes past `to`.
+//
+// Where scan_meets_end_marks(), the scan also looks for the Ctrl-Z that ends the data: it
+// counts only the separator lines before the first one, sets end_mark to it and goes no
+// further. Other scans are given stretches that the stream has ended at it.
 bool scan_separators(separator_search& search, const unsigned char* from, const unsigned char* to);
+bool scan_meets_end_marks();
 
 // The ways to scan, one for each set of instructions: the portable one, which every machine
 // runs, and on x86-64 SSE2, which every such machine has, and AVX2, which many have.

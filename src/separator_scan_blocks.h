@@ -21,8 +21,22 @@
 // blocks one at a time only where it must find a separator line (the one that brings the
 // count to 0), at the stretch's first and last blocks, and where a long line is crossed.
 //
+// A scan that looks for the Ctrl-Z that ends the data (see scan_meets_end_marks) compares
+// each block with it too. Where it meets one, the stretch ends there: a run that holds one is
+// counted again up to it, block by block.
+//
 // At the end of the stretch, piece_distance says where the next piece begins, so that the
 // next stretch goes on where this one stopped. Offsets count from the stretch's start.
+//
+// Each set of instructions gives the loop its operations as functions of its own, found by the
+// type of their first argument (an empty struct that names the set, or the set's tally):
+//   block_masks_of(set, block)          what the comparisons of a block found;
+//   bit_count(set, bits)                how many bits of a mask are set;
+//   line_feed_or_end_mark(set, from, to)  the first line feed from `from` on, or the first
+//                                       Ctrl-Z where the set looks for them, or null;
+//   tally_block(tally, block)           adds a block's separator lines to a run's tally, and
+//                                       tells whether a line begins in the block;
+//   tally_total(tally)                  what the run's tally found.
 #pragma once
 
 #include "separator_scan_paths.h"
@@ -50,6 +64,19 @@ static_assert(quiet_for_a_piece == 3 * block_size, "a piece starts three blocks 
 // still wanted.
 constexpr std::size_t longest_run = 255 / 4;
 constexpr quote_number most_separators_in_a_block = block_size / 2;
+
+// What the comparisons of one block found, one bit for each of its bytes.
+struct block_masks {
+    bits separators; // the line starts that hold the mark
+    bits end_marks;  // the Ctrl-Z bytes, where the scan looks for them
+    bool any_start;  // whether a line begins in the block at all
+};
+
+// What the tally of a run found.
+struct run_total {
+    std::size_t separators;
+    bool end_mark; // a Ctrl-Z lies in the run, so that its count does not hold
+};
 
 // A stretch as a vector scan goes through it. The search's count is kept here, in a local
 // that the compiler holds in a register: through the reference to the search, every load of
@@ -90,15 +117,26 @@ SCAN_INLINE std::size_t piece_after(const vector_stretch& stretch, std::size_t a
     return search.piece_distance == 0 ? longest_line : search.piece_distance;
 }
 
+// The data ends at the Ctrl-Z `at` bytes into the stretch, and so does the stretch.
+SCAN_INLINE void end_stretch_at(vector_stretch& stretch, std::size_t at, separator_search& search) {
+    stretch.length = at;
+    search.end_mark = stretch.from + at;
+}
+
 // Crosses the long line that runs at `at`: memchr finds its end, and only its piece starts
 // are looked at on the way. Returns the block where the loop goes on, the one that holds the
 // line feed; or the end of the stretch, when the line runs past it (piece_distance is then
 // set) or when wanted has come down to 0 (found_at is then set).
+template <typename instructions>
 SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
                                         separator_search& search) {
     std::size_t next_piece = piece_after(stretch, at, search);
-    const auto* feed = static_cast<const unsigned char*>(
-        __builtin_memchr(stretch.from + at, line_feed, stretch.length - at));
+    const unsigned char* feed =
+        line_feed_or_end_mark(instructions{}, stretch.from + at, stretch.from + stretch.length);
+    if (feed != nullptr && *feed == end_of_data_mark) {
+        end_stretch_at(stretch, static_cast<std::size_t>(feed - stretch.from), search);
+        feed = nullptr;
+    }
     std::size_t line_end =
         feed != nullptr ? static_cast<std::size_t>(feed - stretch.from) : stretch.length;
     search.wanted = stretch.wanted;
@@ -128,13 +166,14 @@ SCAN_INLINE std::size_t blocks_to_count(const vector_stretch& stretch, std::size
 }
 
 // Counts the separator lines of up to `blocks` blocks from `at` on, and stops before a block
-// in which a piece might start. tally_block adds a block's separator lines to the tally and
-// tells whether a line begins in the block; tally_total gives the sum. Two blocks a turn, with
-// the check between them, keep the loop short.
-template <typename tally_type, bool (*tally_block)(tally_type& tally, const unsigned char* block),
-          std::size_t (*tally_total)(const tally_type& tally)>
-SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::size_t blocks) {
+// in which a piece might start. Two blocks a turn, with the check between them, keep the loop
+// short. A run that meets a Ctrl-Z is not counted: the stretch ends at the mark instead, and
+// the loop goes on from where the run began.
+template <typename tally_type>
+SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::size_t blocks,
+                              separator_search& search) {
     tally_type tally{};
+    std::size_t run_start = at;
     std::size_t end = at + blocks * block_size;
     std::ptrdiff_t start_block = stretch.start_block;
     auto quiet_so_far = [&start_block](std::size_t block) {
@@ -151,22 +190,34 @@ SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::siz
             tally_block(tally, stretch.from + at) ? static_cast<std::ptrdiff_t>(at) : start_block;
         at += block_size;
     }
+    run_total total = tally_total(tally);
+    if (__builtin_expect(total.end_mark, 0)) {
+        const auto* mark = static_cast<const unsigned char*>(
+            __builtin_memchr(stretch.from + run_start, end_of_data_mark, at - run_start));
+        end_stretch_at(stretch, static_cast<std::size_t>(mark - stretch.from), search);
+        at = run_start;
+        return;
+    }
     stretch.start_block = start_block;
-    stretch.wanted -= tally_total(tally);
+    stretch.wanted -= total.separators;
 }
 
-// The block's marked line starts, limited to the stretch. Its first byte is a line start when
-// piece_distance is 0, whatever the byte before the stretch holds.
-SCAN_INLINE bits marked_within_stretch(bits marked, const vector_stretch& stretch, std::size_t at,
-                                       const separator_search& search) {
+// A block's mask, limited to the bytes of the stretch.
+SCAN_INLINE bits within_stretch(bits mask, const vector_stretch& stretch, std::size_t at) {
+    return at + block_size > stretch.length
+               ? mask & ~bits{0} >> (block_size - (stretch.length - at))
+               : mask;
+}
+
+// The block's marked line starts. Its first byte is a line start when piece_distance is 0,
+// whatever the byte before the stretch holds.
+SCAN_INLINE bits separators_within_stretch(bits separators, const vector_stretch& stretch,
+                                           std::size_t at, const separator_search& search) {
     if (at == 0) {
-        marked &= ~bits{1};
-        marked |= search.piece_distance == 0 && stretch.from[0] == separator_mark ? 1 : 0;
+        separators &= ~bits{1};
+        separators |= search.piece_distance == 0 && stretch.from[0] == separator_mark ? 1 : 0;
     }
-    if (at + block_size > stretch.length) {
-        marked &= ~bits{0} >> (block_size - (stretch.length - at));
-    }
-    return marked;
+    return within_stretch(separators, stretch, at);
 }
 
 SCAN_INLINE std::size_t nth_set_bit(bits set, quote_number n) {
@@ -186,38 +237,41 @@ SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& 
     }
 }
 
-// The operations of one set of instructions on a block: line_starts gives the block's marked
-// line starts and whether a line begins in it at all, bit_count counts a mask's bits, and the
-// tally counts runs of blocks (count_blocks).
-template <bool (*line_starts)(const unsigned char* block, bits& marked),
-          std::size_t (*bit_count)(bits set), typename tally_type,
-          bool (*tally_block)(tally_type& tally, const unsigned char* block),
-          std::size_t (*tally_total)(const tally_type& tally)>
+// The loop over the blocks of the stretch from `from` to `to`, with the operations of the set
+// of instructions that `instructions` names and its tally.
+template <typename instructions, typename tally_type>
 SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from,
                              const unsigned char* to) {
     vector_stretch stretch = stretch_of(from, to, search);
     std::size_t at = 0;
     while (at < stretch.length) {
         if (__builtin_expect(line_may_run_into_piece(stretch, at), 0)) {
-            at = cross_long_line(stretch, at, search);
+            at = cross_long_line<instructions>(stretch, at, search);
             if (stretch.wanted == 0 || at == stretch.length) {
                 return stretch.wanted == 0;
             }
             stretch.start_block = static_cast<std::ptrdiff_t>(at);
         }
         std::size_t run_start = at;
-        count_blocks<tally_type, tally_block, tally_total>(stretch, at,
-                                                           blocks_to_count(stretch, at));
+        count_blocks<tally_type>(stretch, at, blocks_to_count(stretch, at), search);
         if (at != run_start) {
             continue;
         }
-        bits block_marked = 0;
-        bool any_start = line_starts(from + at, block_marked);
-        bits marked = marked_within_stretch(block_marked, stretch, at, search);
-        stretch.start_block = any_start ? static_cast<std::ptrdiff_t>(at) : stretch.start_block;
-        std::size_t count = bit_count(marked);
+        block_masks masks = block_masks_of(instructions{}, from + at);
+        bits end_marks = within_stretch(masks.end_marks, stretch, at);
+        if (__builtin_expect(end_marks != 0, 0)) {
+            end_stretch_at(stretch, at + static_cast<std::size_t>(__builtin_ctzll(end_marks)),
+                           search);
+            if (at == stretch.length) {
+                break;
+            }
+        }
+        bits separators = separators_within_stretch(masks.separators, stretch, at, search);
+        stretch.start_block =
+            masks.any_start ? static_cast<std::ptrdiff_t>(at) : stretch.start_block;
+        std::size_t count = bit_count(instructions{}, separators);
         if (count >= stretch.wanted) {
-            search.found_at = from + at + nth_set_bit(marked, stretch.wanted);
+            search.found_at = from + at + nth_set_bit(separators, stretch.wanted);
             search.wanted = 0;
             return true;
         }

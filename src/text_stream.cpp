@@ -12,8 +12,6 @@ void reset_text_stream() {
 
 namespace {
 
-constexpr unsigned char end_of_data_mark = 0x1A; // Ctrl-Z
-
 // Every read lands at the same aligned place, the read area. The bytes not yet delivered,
 // fewer than a window, are moved in front of it before the next read, so that a window always
 // lies in one piece. A scan may look at the byte before the bytes it is given, which those
@@ -33,7 +31,6 @@ std::size_t undelivered() {
     return static_cast<std::size_t>(text_stream.end - text_stream.next);
 }
 
-// Ctrl-Z ends the data: it and every byte after it are dropped here, once for each read.
 void read_more() {
     std::ptrdiff_t count = host_read_quote_file(read_area, host_read_size);
     if (count <= 0) {
@@ -44,12 +41,18 @@ void read_more() {
     text_stream.read_offset = text_stream.next_offset;
     text_stream.next_offset += static_cast<file_offset>(count);
     text_stream.end = read_area + count;
-    auto* mark = static_cast<unsigned char*>(
-        __builtin_memchr(read_area, end_of_data_mark, static_cast<std::size_t>(count)));
-    if (mark != nullptr) {
-        text_stream.end = mark;
-        text_stream.at_end = true;
+}
+
+// Ends the data at the first Ctrl-Z of the `count` bytes from `next` on; returns how many of
+// them are data.
+std::size_t end_data_within(std::size_t count) {
+    const auto* mark = static_cast<const unsigned char*>(
+        __builtin_memchr(text_stream.next, end_of_data_mark, count));
+    if (mark == nullptr) {
+        return count;
     }
+    end_data_at(mark);
+    return static_cast<std::size_t>(mark - text_stream.next);
 }
 
 } // namespace
@@ -85,7 +88,7 @@ std::size_t fill_window() {
         text_stream.end = read_area;
         read_more();
     }
-    return undelivered() < line_window ? undelivered() : line_window;
+    return end_data_within(undelivered() < line_window ? undelivered() : line_window);
 }
 
 bool next_stretch() {
@@ -97,6 +100,15 @@ bool next_stretch() {
     text_stream.end = read_area;
     read_more();
     return true;
+}
+
+void end_data_at_first_mark() {
+    end_data_within(undelivered());
+}
+
+void end_data_at(const unsigned char* mark) {
+    text_stream.end = mark;
+    text_stream.at_end = true;
 }
 
 file_offset offset_of(const unsigned char* byte) {

@@ -1,5 +1,11 @@
 // text_stream.h: the quotes file as a stream of bytes under the text-mode rules: read from the
 // host a large read at a time, ended at the first Ctrl-Z, and placed in the file by offset.
+//
+// A Ctrl-Z ends the data: neither it nor any byte after it is delivered. Each byte is looked
+// at for it once, by whoever looks at the byte first: the stream, in each window that it gives
+// read_line, and in each read that it gives a pass, unless the pass's scan looks for the mark
+// itself on its way through the read; a pass that meets one ends the data there
+// (end_data_at).
 #pragma once
 
 #include "types_and_limits.h"
@@ -34,7 +40,11 @@ void rewind_quote_file();
 // there, at most a window.
 std::size_t fill_window();
 // For the passes, once every byte up to `end` has been looked at: the next read, or false at
-// the end of the data.
+// the end of the data. Its bytes have not been looked at for a Ctrl-Z.
 bool next_stretch();
+// Ends the data at the first Ctrl-Z from `next` to `end`, if there is one.
+void end_data_at_first_mark();
+// Ends the data at `mark`, a Ctrl-Z that a pass met.
+void end_data_at(const unsigned char* mark);
 // Where in the file a byte that the stream holds lies.
 file_offset offset_of(const unsigned char* byte);

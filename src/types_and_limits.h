@@ -21,10 +21,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// The two bytes that give a quotes file its shape: the line feed ends a line, and a piece
-// that begins with the mark is a separator line.
+// The bytes that give a quotes file its shape: the line feed ends a line, a piece that begins
+// with the mark is a separator line, and a Ctrl-Z ends the data.
 constexpr unsigned char line_feed = 0x0A;
 constexpr char separator_mark = '~';
+constexpr unsigned char end_of_data_mark = 0x1A;
 
 // Quotes are numbered from 1 in file order. The number is wide enough for any file that a
 // host can hold, so that a count never overflows. A DOS file holds at most 4 GiB, and so at

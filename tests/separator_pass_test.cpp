@@ -300,6 +300,31 @@ TEST_P(separator_passes, long_lines_that_begin_at_every_offset) {
     }
 }
 
+// A Ctrl-Z at every offset of a file of short separator lines, lines of a few blocks and a
+// long line with marked pieces, so that it falls in a run of blocks counted at once, in a block
+// taken alone, and in a long line being crossed; read whole and in reads that cut the runs.
+TEST_P(separator_passes, ctrl_z_at_every_offset) {
+    std::string long_line(600, 'a');
+    for (std::size_t at = 0; at < long_line.size(); at += 255) {
+        long_line[at] = '~';
+    }
+    std::string file;
+    for (int number = 0; number < 12; ++number) {
+        file += "quote " + std::to_string(number) + "\r\n~\r\n";
+    }
+    file += std::string(150, 'c') + "\n~\n" + long_line + "\n~\n" + file;
+    for (std::size_t mark = 0; mark <= file.size(); ++mark) {
+        std::string marked = file;
+        marked.insert(mark, "\x1A~\n");
+        for (std::size_t read_size : {std::size_t{0}, std::size_t{333}}) {
+            trial each{marked, "", read_size, never};
+            for (quote_number wanted : {quote_number{1}, quote_number{20}, quote_number{100}}) {
+                expect_the_same(each, wanted, "Ctrl-Z at " + std::to_string(mark));
+            }
+        }
+    }
+}
+
 std::string test_name_of(const testing::TestParamInfo<scan_path>& info) {
     return name_of(info.param);
 }
