@@ -60,21 +60,30 @@ AVX2 std::size_t bit_count(avx2 /*set*/, bits set) {
     return static_cast<std::size_t>(__builtin_popcountll(set));
 }
 
-// A block at a time, both bytes at once; loads past `to` stay within the stream's overrun.
+// Two blocks a turn, both bytes at once, and the first one found only where some are; loads
+// past `to` stay within the stream's overrun.
 AVX2 const unsigned char* line_feed_or_end_mark(avx2 /*set*/, const unsigned char* from,
                                                 const unsigned char* to) {
     const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
     const __m256i ends = _mm256_set1_epi8(static_cast<char>(end_of_data_mark));
-    for (const unsigned char* block = from; block < to; block += block_size) {
-        __m256i halves[2];
-        for (std::size_t half = 0; half < 2; ++half) {
-            __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + half * 32));
-            halves[half] =
+    constexpr std::size_t turn = 2 * block_size;
+    static_assert(scan_overrun >= turn, "a turn that begins before `to` stays in the buffer");
+    for (const unsigned char* bytes = from; bytes < to; bytes += turn) {
+        __m256i found[4];
+        for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+            __m256i here =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + quarter * 32));
+            found[quarter] =
                 _mm256_or_si256(_mm256_cmpeq_epi8(here, feeds), _mm256_cmpeq_epi8(here, ends));
         }
-        bits found = mask_of(halves);
-        if (found != 0) {
-            const unsigned char* first = block + __builtin_ctzll(found);
+        __m256i any = _mm256_or_si256(_mm256_or_si256(found[0], found[1]),
+                                      _mm256_or_si256(found[2], found[3]));
+        if (_mm256_testz_si256(any, any) == 0) {
+            bits first_block = mask_of({found[0], found[1]});
+            const unsigned char* first =
+                first_block != 0
+                    ? bytes + __builtin_ctzll(first_block)
+                    : bytes + block_size + __builtin_ctzll(mask_of({found[2], found[3]}));
             return first < to ? first : nullptr;
         }
     }

@@ -59,9 +59,9 @@ constexpr std::size_t host_write_size = HOST_WRITE_SIZE;
 static_assert(host_read_size > longest_line, "a read holds at least one whole piece");
 
 // How far past the end of the bytes it is given a scan may load (the vector scans load whole
-// blocks of 64), besides the byte before their start. The stream keeps room for both; what
-// those bytes hold changes no result.
-constexpr std::size_t scan_overrun = 64;
+// blocks of 64, and up to two at a time), besides the byte before their start. The stream
+// keeps room for both; what those bytes hold changes no result.
+constexpr std::size_t scan_overrun = 128;
 
 // How many places in the file the counting pass keeps for the second pass to start from:
 // 256 entries of 16 bytes take 4 KiB, and split a file of any size into stretches of at most
