@@ -11,9 +11,9 @@
 // first byte has its first piece start 255 bytes on, in the block that begins 192 bytes on
 // (255 rounded down to whole blocks). So a piece can only start in a block that begins 192
 // bytes or more after the block in which the last line began. When the loop comes to such a
-// block, and no line begins at the block's first byte, it crosses the line at hand with
-// memchr instead, looking only at its piece starts, and goes on from the block that holds
-// the line's end.
+// block, and no line begins at the block's first byte, it crosses the line at hand instead:
+// it searches for the line's end and looks only at its piece starts on the way, then goes on
+// from the block that holds the line feed.
 //
 // Most of a file is lines that begin every block or two. There the loop counts a run of
 // blocks at once (count_blocks): it adds up the separator lines of each block without
@@ -123,7 +123,7 @@ SCAN_INLINE void end_stretch_at(vector_stretch& stretch, std::size_t at, separat
     search.end_mark = stretch.from + at;
 }
 
-// Crosses the long line that runs at `at`: memchr finds its end, and only its piece starts
+// Crosses the long line that runs at `at`: a search finds its end, and only its piece starts
 // are looked at on the way. Returns the block where the loop goes on, the one that holds the
 // line feed; or the end of the stretch, when the line runs past it (piece_distance is then
 // set) or when wanted has come down to 0 (found_at is then set).
