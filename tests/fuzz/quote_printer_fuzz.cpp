@@ -112,7 +112,7 @@ bool passes_agree(const std::string& file, scan_path path, std::size_t read_size
     for (quote_number passed = 0; passed < wanted && at < lines.size(); ++at) {
         passed += is_separator(lines[at]) ? 1 : 0;
     }
-    agree = agree && go_past_separator_line(wanted) == (wanted <= separators ? wanted : separators);
+    agree = agree && go_past_separator_line(wanted) == (wanted <= separators);
     for (; agree && at < lines.size(); ++at) {
         agree = read_line() && lines[at] == line_reader.line_buffer;
     }
