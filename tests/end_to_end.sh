@@ -114,34 +114,19 @@ else
     skip "a clock that cannot be read" "no clock preload was given"
 fi
 
-# A file changed in place between the passes is read again from its start, not from a
-# checkpoint of the old file: each run prints what a skip of 1499 separator lines in the new
-# file reaches. 28.975 s after 1970 chooses quote 1500 of 2000. The old file's time is set
-# back, so that a change in the same tick of the file system's clock still shows.
-write_numbered_quotes 2000 2000.kvt
-{
-    printf '~\r\n'
-    head -c "$(($(wc -c <2000.kvt) - 3))" 2000.kvt
-} >moved_separators.kvt
-{
-    printf '0\r\n~\r\n'
-    cat 2000.kvt
-} >quote_in_front.kvt
-changed_case() {
-    local name=$1 stdout=$2 new_file=$3
-    cp 2000.kvt changing.kvt
-    touch -t 202001010000 changing.kvt
-    check "$name" 0 "$stdout" '' preloaded VORSANDE_TEST_CLOCK='1970-01-01 00:00:28.975' \
-        VORSANDE_TEST_CHANGE=changing.kvt VORSANDE_TEST_CHANGE_TO="$new_file" "$program" \
-        changing.kvt
+# Runs on a file that changes while the program reads it.
+# preloaded_check NAME STATUS STDOUT STDERR VARIABLE=VALUE... COMMAND...: check, with the
+# preload and those settings; skipped where no preload was given.
+preloaded_check() {
+    if [ -z "$clock_preload" ]; then
+        skip "$1" "no clock preload was given"
+        return
+    fi
+    local name=$1 status=$2 stdout=$3 stderr=$4
+    shift 4
+    check "$name" "$status" "$stdout" "$stderr" preloaded "$@"
 }
-if [ -n "$clock_preload" ]; then
-    changed_case "unchanged between the passes" '\n1500\n' 2000.kvt
-    changed_case "a same-size edit between the passes" '\n1499\n' moved_separators.kvt
-    changed_case "a quote inserted at the front between the passes" '\n1499\n' quote_in_front.kvt
-else
-    skip "a file changed between the passes" "no clock preload was given"
-fi
+source "$here/end_to_end_changing_cases.sh"
 
 # one_of FILE FORMAT...: FILE holds what one of the printf formats prints.
 one_of() {
