@@ -14,8 +14,9 @@ namespace {
 
 // Every read lands at the same aligned place, the read area. The bytes not yet delivered,
 // fewer than a window, are moved in front of it before the next read, so that a window always
-// lies in one piece. A scan may look at the byte before the bytes it is given, which those
-// kept bytes never reach back to, and up to scan_overrun bytes past the read area.
+// lies in one piece; for a pass, the last bytes of the read before are (stretch_history). A
+// scan may look at the bytes before the bytes it is given, which never reach back to the
+// buffer's first byte, and up to scan_overrun bytes past the read area.
 alignas(64) unsigned char stream_buffer[line_window + host_read_size + scan_overrun];
 constexpr unsigned char* read_area = stream_buffer + line_window;
 
@@ -96,6 +97,8 @@ bool next_stretch() {
     if (text_stream.at_end) {
         return false;
     }
+    __builtin_memmove(read_area - stretch_history, text_stream.end - stretch_history,
+                      stretch_history);
     text_stream.next = read_area;
     text_stream.end = read_area;
     read_more();
