@@ -275,6 +275,16 @@ else
     skip "read error" "no /proc/self/mem here"
 fi
 
+# Started with standard output closed, the program has it on /dev/null for reading before it
+# opens the quotes file, which is never taken for it: writing fails as to a full disk. With
+# standard error closed as well, only the status tells.
+check "standard output closed" 255 '' 'vorsande: error writing standard output\n' \
+    sh -c 'exec "$0" "$1" >&-' "$program" "$three"
+check "standard output closed, message" 1 '' 'vorsande: error writing standard output\n' \
+    sh -c 'exec "$0" "$1" >&-' "$program" "$data/no such.kvt"
+check "standard output and error closed" 255 '' '' \
+    sh -c 'exec "$0" "$1" >&- 2>&-' "$program" "$three"
+
 # vorsande f >> f, with the last quote longer than the output buffer, would read what it
 # wrote until the disk was full (here, until ulimit -f): it is refused before it reads.
 cp "$scratch/long_quote.kvt" "$scratch/own.kvt"
