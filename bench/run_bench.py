@@ -18,7 +18,8 @@ import sys
 import time
 
 GIB = 1 << 30
-FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+TEST_HELPERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                            "end_to_end_helpers.sh")
 
 
 def ordinary_quotes(size, seed):
@@ -116,15 +117,21 @@ def clock_choosing(quote_total, wanted):
     return best, chosen_by(best, quote_total)
 
 
-def pinned_environment(clock):
+def build_clock_preload(data):
+    """The tests' clock preload, built into the data directory as the tests' runners build it."""
+    path = os.path.join(data, "clock_preload.so")
+    subprocess.run(["bash", "-c", 'source "$0" && build_clock_preload "$1"', TEST_HELPERS, path],
+                   check=True)
+    return path
+
+
+def pinned_environment(clock_preload, clock):
+    """The environment in which the clock preload stands the clock at this many hundredths."""
     environment = dict(os.environ)
-    environment["LD_PRELOAD"] = FAKETIME_LIBRARY
-    environment["TZ"] = "UTC"
-    # faketime reads the fraction as a binary number, which can fall just short of the
-    # hundredths written; five thousandths more keeps it within them.
+    environment["LD_PRELOAD"] = clock_preload
     seconds, hundredths = divmod(clock, 100)
-    environment["FAKETIME"] = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(seconds)) + \
-        ".%02d5" % hundredths
+    environment["VORSANDE_TEST_CLOCK"] = \
+        time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(seconds)) + ".%02d" % hundredths
     return environment
 
 
@@ -185,15 +192,16 @@ def main():
     large_total = make_text_file(large, GIB, 2)
     make_sparse_file(sparse, 9 * GIB // 2)
     long_line_total = make_long_line_file(long_line, 10000, GIB)
+    clock_preload = build_clock_preload(arguments.data)
 
     large_choices = [clock_choosing(large_total, wanted)
                      for wanted in (1, (large_total + 1) // 2, large_total)]
     clock, last = clock_choosing(3, 3)
-    sparse_environment = pinned_environment(clock)
+    sparse_environment = pinned_environment(clock_preload, clock)
     assert last == 3
     check_output([program, sparse], sparse_environment, b"\nLast quote.\n")
     clock, last = clock_choosing(long_line_total, long_line_total)
-    long_line_environment = pinned_environment(clock)
+    long_line_environment = pinned_environment(clock_preload, clock)
     assert last == long_line_total
     check_output([program, long_line], long_line_environment, b"\nThe last quote.\n")
     print("1 GiB file: %d quotes, quotes %s chosen" %
@@ -204,14 +212,14 @@ def main():
     for name, (clock, _) in zip(("first", "middle", "last"), large_choices):
         report("1 GiB file, %s quote" % name,
                *compare([program, large], ["wc", "-l", large], arguments.rounds,
-                        pinned_environment(clock)), "wc -l")
+                        pinned_environment(clock_preload, clock)), "wc -l")
     report("4.5 GiB sparse file, last quote",
            *compare([program, sparse], ["wc", "-l", sparse], max(3, arguments.rounds // 2),
                     sparse_environment), "wc -l")
     report("1 GiB line after 10000 quotes, last",
            *compare([program, long_line], ["wc", "-l", long_line], arguments.rounds,
                     long_line_environment), "wc -l")
-    # Both unpinned: the faked clock's library would count against the program.
+    # Both unpinned: the clock preload would count against the program.
     small_memory = peak_memory_kib([program, small])
     large_memory = peak_memory_kib([program, large])
     print("peak resident memory (median of 9): %d KiB on the 100 KiB file, %d KiB on the "
