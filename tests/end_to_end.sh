@@ -81,11 +81,12 @@ no_preload=
 within "$seconds_allowed" preloaded VORSANDE_TEST_PRELOAD_PROBE=1 "$program" \
     "$scratch/no such file" >/dev/null 2>"$scratch/probe" </dev/null
 if ! grep -q -x -F 'clock_preload: loaded' "$scratch/probe"; then
+    no_preload="LD_PRELOAD loads nothing into the program here, so its clock cannot be pinned"
     if [ -s "$scratch/probe" ]; then
         tally "the clock preload loads" false
         sed 's/^/  /' "$scratch/probe"
+        no_preload="the clock preload did not load"
     fi
-    no_preload="LD_PRELOAD loads nothing into the program here, so its clock cannot be pinned"
 fi
 
 # pinned_check NAME TIME STATUS STDOUT STDERR COMMAND...: check, with the clock standing at
