@@ -21,7 +21,8 @@ endfunction()
 # another file would be chosen without a word. The memory functions stay a unit of their
 # own, outside that view, since the code that gcc generates calls them.
 # Configured with -DCMAKE_UNITY_BUILD=OFF, each file is compiled on its own with the same
-# flags but -fwhole-program, and the compile database lists each so, for the static checks.
+# flags but -fwhole-program, and the compile database lists each so, for the static checks;
+# VORSANDE.COM made so outgrows what the linker script allows it.
 if(NOT DEFINED CMAKE_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
 endif()
