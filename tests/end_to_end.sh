@@ -134,6 +134,12 @@ table_case() {
 cd "$data" || exit 1
 source "$here/end_to_end_cases.sh"
 
+# A quote of UTF-8 text in Greek and Japanese whose long lines are cut before a character that
+# a cut at 255 bytes would split. What it prints was worked out apart from the program, and
+# holds no % or \ that printf would read.
+pinned_check "long lines of UTF-8 cut between characters" "$(clock_at 01.00)" 0 \
+    "$(cat utf8_long_lines.expected)\n" '' "$program" utf8_long_lines.kvt
+
 # The cases of every build with a calendar clock, from the scratch directory.
 dated_case() {
     local name=$1 time=$2 stdout=$3
