@@ -1,20 +1,8 @@
-// separator_scan.h: the scans that count the separator lines in the stream's bytes without
-// cutting them into lines, and the choice among them.
+// separator_scan.h: the scan of the stream's bytes for separator lines, without cutting them
+// into lines, by whichever of the scans of separator_scan_paths.h the machine runs fastest.
 #pragma once
 
-#include "types_and_limits.h"
-
-#include <cstddef>
-
-// What a pass carries from one stretch to the next.
-struct separator_search {
-    quote_number wanted;           // the separator lines still to be counted off
-    std::ptrdiff_t piece_start;    // where the piece that runs into the stretch began, from the
-                                   // stretch's first byte: 0 where a piece (a line, say) begins
-                                   // there, less than 0 where it began that far before
-    const unsigned char* found_at; // once wanted is 0: where the last one counted begins
-    const unsigned char* end_mark; // a Ctrl-Z that the scan met, where the data ends; or null
-};
+#include "separator_scan_paths.h"
 
 // Counts the separator lines of the stretch from `from` to `to` off search.wanted, and leaves
 // search.piece_start as it stands at `to`, for the next stretch. Returns whether wanted came

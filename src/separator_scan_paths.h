@@ -1,12 +1,24 @@
-// separator_scan_paths.h: the scans that separator_scan.cpp chooses among, each in a file of
-// its own, and the rule of pieces that they share.
+// separator_scan_paths.h: the scans that separator_scan.cpp chooses among, one for each set of
+// instructions and each in a file of its own, what they carry from stretch to stretch, and the
+// walk along a long line's pieces that they share.
 #pragma once
 
 #include "line_pieces.h"
-#include "separator_scan.h"
+#include "types_and_limits.h"
 
 #include <cstddef>
 
+// What a pass carries from one stretch to the next.
+struct separator_search {
+    quote_number wanted;           // the separator lines still to be counted off
+    std::ptrdiff_t piece_start;    // where the piece that runs into the stretch began, from the
+                                   // stretch's first byte: 0 where a piece (a line, say) begins
+                                   // there, less than 0 where it began that far before
+    const unsigned char* found_at; // once wanted is 0: where the last one counted begins
+    const unsigned char* end_mark; // a Ctrl-Z that the scan met, where the data ends; or null
+};
+
+// Each scan counts as scan_separators (separator_scan.h) says.
 bool scan_portable(separator_search& search, const unsigned char* from, const unsigned char* to);
 #if defined(__x86_64__)
 bool scan_sse2(separator_search& search, const unsigned char* from, const unsigned char* to);
