@@ -12,11 +12,11 @@ void reset_text_stream() {
 
 namespace {
 
-// Every read lands at the same aligned place, the read area. The bytes not yet delivered,
-// fewer than a window, are moved in front of it before the next read, so that a window always
-// lies in one piece; for a pass, the last bytes of the read before are (stretch_history). A
-// scan may look at the bytes before the bytes it is given, which never reach back to the
-// buffer's first byte, and up to scan_overrun bytes past the read area.
+// Every read lands at the same aligned place, the read area. For read_line, the bytes not yet
+// delivered, fewer than a window, are moved in front of it before the next read, so that a
+// window always lies in one piece; for a pass, the last bytes of the read before it are
+// (stretch_history). A scan may look at the bytes before the bytes it is given, which never
+// reach back to the buffer's first byte, and up to scan_overrun bytes past the read area.
 alignas(64) unsigned char stream_buffer[line_window + host_read_size + scan_overrun];
 constexpr unsigned char* read_area = stream_buffer + line_window;
 
