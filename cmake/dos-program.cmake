@@ -21,8 +21,7 @@ endfunction()
 # another file would be chosen without a word. The memory functions stay a unit of their
 # own, outside that view, since the code that gcc generates calls them.
 add_com_program(vorsande_com VORSANDE ${core_sources} src/host_dos.cpp src/host_dos_memory.cpp)
-target_compile_definitions(vorsande_com PRIVATE ${dos_core_definitions}
-                                                DEFAULT_QUOTES_FILE="C:\\\\QUOTES.KVT")
+target_compile_definitions(vorsande_com PRIVATE ${dos_core_definitions})
 set_target_properties(vorsande_com PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 target_compile_options(vorsande_com PRIVATE -fwhole-program)
 set_source_files_properties(src/host_dos_memory.cpp PROPERTIES
