@@ -1,11 +1,5 @@
 # windows-exe-i686.cmake: builds vorsande.exe, a 32-bit Windows console program, with Debian's
 # MinGW-w64 g++ for i686 (g++-mingw-w64-i686).
 #   cmake --preset windows-x86 && cmake --build --preset windows-x86
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(windows_triplet i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/windows-exe.cmake)
