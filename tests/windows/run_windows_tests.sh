@@ -210,7 +210,7 @@ windows_path() {
 
 # The default quotes file is QUOTES.KVT in the folder of vorsande.exe, wherever that is, and
 # not in the working directory nor C:\QUOTES.KVT. Without a console the message shows the
-# folder's name in the OEM code page (a umlaut is 84), on a console as it is.
+# folder's name in the OEM code page (ä is 84), on a console as it is.
 unpacked="$work/Entpackt ä"
 mkdir "$unpacked"
 cp "$windows_program" "$unpacked/"
@@ -237,8 +237,9 @@ rm QUOTES.KVT "$drive_c/QUOTES.KVT"
 # even one whose letters in the console's code page (437) would be UTF-8 bytes: ├⌐ is C3 A9,
 # é in UTF-8.
 on_console "$pinned_time" cmd /c echo 𝄞
+got=$?
 printf '\357\277\275\357\277\275\r\n' >"$work/want_out"
-compare_outcome "Wine's console shows a character past U+FFFF as two halves" 0 $? \
+compare_outcome "Wine's console shows a character past U+FFFF as two halves" 0 "$got" \
     "$work/want_out" "$work/out" '' ''
 console_case "UTF-8 on a console" 0 "linux languages.kvt" "$windows_program" languages.kvt
 console_case "a missing name on a console" 1 "$(cannot_open 'FEHLT-äöü-Ελλάδα-├⌐.KVT')" \
