@@ -27,8 +27,7 @@ if(NOT DEFINED CMAKE_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
 endif()
 add_com_program(vorsande_com VORSANDE ${core_sources} src/host_dos.cpp src/host_dos_memory.cpp)
-target_compile_definitions(vorsande_com PRIVATE ${dos_core_definitions}
-                                                DEFAULT_QUOTES_FILE="C:\\\\QUOTES.KVT")
+target_compile_definitions(vorsande_com PRIVATE ${dos_core_definitions})
 set_target_properties(vorsande_com PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
 target_compile_options(vorsande_com PRIVATE
                        $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-fwhole-program>)

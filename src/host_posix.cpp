@@ -55,6 +55,12 @@ bool write_all(int descriptor, const char* bytes, std::size_t count) {
 
 } // namespace
 
+// The build names it (DEFAULT_QUOTES_FILE): by default, the bundled file under the install
+// prefix.
+const char* host_default_quotes_file() {
+    return DEFAULT_QUOTES_FILE;
+}
+
 // Names are bytes here, of no known code page.
 bool host_opens_double_byte_character(char /*byte*/) {
     return false;

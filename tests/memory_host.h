@@ -10,6 +10,7 @@ constexpr std::size_t never = static_cast<std::size_t>(-1);
 struct memory_host_state {
     // The one file that opens, and how it behaves.
     std::string file_name = "QUOTES.KVT";
+    std::string default_file_name = "quotes.kvt"; // read when no argument is given
     std::string file;
     std::string file_after_count;      // when set, the file as the second pass finds it
     std::size_t read_size = 0;         // the most bytes one read returns; 0: no limit
