@@ -1,5 +1,6 @@
 // host_windows.cpp: the host layer for Windows, through the Win32 API, and the program's start.
 #include "host.h"
+#include "line_pieces.h"
 #include "quote_printer.h"
 
 #include <windows.h>
@@ -181,45 +182,39 @@ std::int64_t hundredths_since_1970() {
     return since_1970 % file_time_per_hundredth < 0 ? hundredths - 1 : hundredths;
 }
 
-// The length of the UTF-8 character that `lead` opens; 0 where it opens none.
-std::size_t utf8_length(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead < 0xC2) {
-        return 0;
-    }
-    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-}
+// Well-formed UTF-8 is what the rule that cuts long lines takes it for (line_pieces.h).
 
-// Whether `byte` is the second byte of a character that `lead` opens. The ranges leave out
-// the overlong forms, the surrogates and what lies past U+10FFFF.
-bool second_byte_follows(unsigned char lead, unsigned char byte) {
-    unsigned char lowest = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    unsigned char highest = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    return byte >= lowest && byte <= highest;
+// How many bytes the UTF-8 character that `first` begins holds: 1 for ASCII, 0 where it begins
+// none.
+std::size_t utf8_length(unsigned char first) {
+    return first < 0x80 ? 1 : shape_after(first).length;
 }
 
 // How many of the `count` bytes (at least 1) are the well-formed start of one character: all
 // of it, or fewer where the bytes end inside it; 0 where they begin none.
 std::size_t character_start(const unsigned char* bytes, std::size_t count) {
-    std::size_t length = utf8_length(bytes[0]);
-    std::size_t held = 1;
-    for (; held < length && held < count; ++held) {
-        bool follows =
-            held == 1 ? second_byte_follows(bytes[0], bytes[1]) : (bytes[held] & 0xC0) == 0x80;
-        if (!follows) {
-            return 0;
-        }
+    if (bytes[0] < 0x80) {
+        return 1;
     }
-    return length == 0 ? 0 : held;
+    character_shape shape = shape_after(bytes[0]);
+    if (shape.length == 0) {
+        return 0;
+    }
+    switch (check_character(bytes, shape, bytes + count)) {
+    case character_check::well_formed:
+        return shape.length;
+    case character_check::cut_short:
+        return count;
+    default:
+        return 0;
+    }
 }
 
 // How many bytes at the end begin a character that the bytes end inside: 0 to 3.
 std::size_t cut_character_length(const unsigned char* bytes, std::size_t count) {
     for (std::size_t back = 1; back <= 3 && back <= count; ++back) {
         const unsigned char* start = bytes + count - back;
-        if ((*start & 0xC0) != 0x80) {
+        if (!is_continuation_byte(*start)) {
             bool cut = utf8_length(*start) > back && character_start(start, back) == back;
             return cut ? back : 0;
         }
