@@ -3,14 +3,17 @@
 
 Usage: bench/run_bench.py PROGRAM [--data DIR] [--rounds N]
 
-It makes its inputs once, deterministically, in DIR (default /tmp/vorsande-bench), and prints
-for each input the median wall time of the program as a ratio against wc -l or cat, the two
-measured alternately in the same run after a warm-up, and the peak resident memory. The
-machine may be shared and noisy: only the ratios mean much.
+It makes its inputs once, deterministically, in DIR (default /tmp/vorsande-bench), and builds
+there a read floor (bench/read_floor.cpp, which only reads a file in the program's reads) and
+the tests' clock preload (tests/clock_preload.cpp), which pins each timed run's choice. For each input it runs the program, wc -l and the floor in turn,
+N rounds after a warm-up, and prints for each comparison the median of the per-round ratios,
+their spread (lowest and highest) and the ratio of the fastest runs; then the peak resident
+memory. The machine may be shared and noisy: only the ratios mean much.
 """
 
 import argparse
 import os
+import platform
 import random
 import statistics
 import subprocess
@@ -18,7 +21,8 @@ import sys
 import time
 
 GIB = 1 << 30
-FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+SOURCES = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TEST_HELPERS = os.path.join(SOURCES, "tests", "end_to_end_helpers.sh")
 
 
 def ordinary_quotes(size, seed):
@@ -116,15 +120,29 @@ def clock_choosing(quote_total, wanted):
     return best, chosen_by(best, quote_total)
 
 
-def pinned_environment(clock):
+def build_read_floor(data):
+    """The read floor, built into the data directory."""
+    path = os.path.join(data, "read_floor")
+    subprocess.run(["c++", "-O2", "-o", path, os.path.join(SOURCES, "bench", "read_floor.cpp")],
+                   check=True)
+    return path
+
+
+def build_clock_preload(data):
+    """The tests' clock preload, built into the data directory as the tests' runners build it."""
+    path = os.path.join(data, "clock_preload.so")
+    subprocess.run(["bash", "-c", 'source "$0" && build_clock_preload "$1"', TEST_HELPERS, path],
+                   check=True)
+    return path
+
+
+def pinned_environment(clock_preload, clock):
+    """The environment in which the clock preload stands the clock at this many hundredths."""
     environment = dict(os.environ)
-    environment["LD_PRELOAD"] = FAKETIME_LIBRARY
-    environment["TZ"] = "UTC"
-    # faketime reads the fraction as a binary number, which can fall just short of the
-    # hundredths written; five thousandths more keeps it within them.
+    environment["LD_PRELOAD"] = clock_preload
     seconds, hundredths = divmod(clock, 100)
-    environment["FAKETIME"] = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(seconds)) + \
-        ".%02d5" % hundredths
+    environment["VORSANDE_TEST_CLOCK"] = \
+        time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(seconds)) + ".%02d" % hundredths
     return environment
 
 
@@ -134,15 +152,35 @@ def timed(command, environment=None):
     return time.perf_counter() - start
 
 
-def compare(program_command, tool_command, rounds, environment=None):
-    """Median wall times of the program and the tool, run alternately after a warm-up."""
-    timed(program_command, environment)
-    timed(tool_command)
-    program_times, tool_times = [], []
+def rounds_of(commands, rounds):
+    """The wall times of each (command, environment), run in turn, rounds times, after a
+    warm-up of each: one list of times for each command."""
+    for command, environment in commands:
+        timed(command, environment)
+    times = [[] for _ in commands]
     for _ in range(rounds):
-        program_times.append(timed(program_command, environment))
-        tool_times.append(timed(tool_command))
-    return statistics.median(program_times), statistics.median(tool_times)
+        for index, (command, environment) in enumerate(commands):
+            times[index].append(timed(command, environment))
+    return times
+
+
+def ratio_figures(program_times, tool_times):
+    """The median, lowest and highest of the ratios of the runs of each round, and the ratio
+    of the fastest runs."""
+    ratios = [program / tool for program, tool in zip(program_times, tool_times)]
+    return (statistics.median(ratios), min(ratios), max(ratios),
+            min(program_times) / min(tool_times))
+
+
+def report(name, program_times, *tools):
+    """One row: the program's median time, then for each (tool name, times) the tool's median
+    time and the ratios."""
+    line = "%-31s %7.3f s" % (name, statistics.median(program_times))
+    for tool_name, tool_times in tools:
+        median, lowest, highest, fastest = ratio_figures(program_times, tool_times)
+        line += "  | %-5s %7.3f s ratio %4.2f (%4.2f-%4.2f) fastest %4.2f" % (
+            tool_name, statistics.median(tool_times), median, lowest, highest, fastest)
+    print(line)
 
 
 def peak_memory_kib(command, runs=9):
@@ -163,19 +201,32 @@ def check_output(command, environment, expected_text):
     return output
 
 
-def report(name, program_time, tool_time, tool_name):
-    print("%-34s %8.3f s  %-8s %8.3f s  ratio %5.2f" %
-          (name, program_time, tool_name, tool_time, program_time / tool_time))
+def machine():
+    """The date, the commit of the sources, and the machine, for the figures' heading."""
+    commit = subprocess.run(["git", "-C", SOURCES, "describe", "--always", "--dirty"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    model = platform.processor() or "unknown processor"
+    if os.path.exists("/proc/cpuinfo"):
+        with open("/proc/cpuinfo") as cpuinfo:
+            for line in cpuinfo:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    return "%s, commit %s, %s, %d processors, %s %s" % (
+        time.strftime("%Y-%m-%d"), commit.strip() or "unknown", model, os.cpu_count(),
+        platform.system(), platform.release())
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
     parser.add_argument("--data", default="/tmp/vorsande-bench")
-    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--rounds", type=int, default=25)
     arguments = parser.parse_args()
     program = os.path.abspath(arguments.program)
     os.makedirs(arguments.data, exist_ok=True)
+    floor = build_read_floor(arguments.data)
+    clock_preload = build_clock_preload(arguments.data)
 
     small = os.path.join(arguments.data, "small.kvt")
     large = os.path.join(arguments.data, "large.kvt")
@@ -189,29 +240,30 @@ def main():
     large_choices = [clock_choosing(large_total, wanted)
                      for wanted in (1, (large_total + 1) // 2, large_total)]
     clock, last = clock_choosing(3, 3)
-    sparse_environment = pinned_environment(clock)
+    sparse_environment = pinned_environment(clock_preload, clock)
     assert last == 3
     check_output([program, sparse], sparse_environment, b"\nLast quote.\n")
     clock, last = clock_choosing(long_line_total, long_line_total)
-    long_line_environment = pinned_environment(clock)
+    long_line_environment = pinned_environment(clock_preload, clock)
     assert last == long_line_total
     check_output([program, long_line], long_line_environment, b"\nThe last quote.\n")
-    print("1 GiB file: %d quotes, quotes %s chosen" %
-          (large_total, ", ".join(str(chosen) for _, chosen in large_choices)))
+    print(machine())
+    print("1 GiB file: %d quotes, quotes %s chosen; %d rounds" %
+          (large_total, ", ".join(str(chosen) for _, chosen in large_choices), arguments.rounds))
 
-    report("100 KiB file", *compare([program, small], ["cat", small], arguments.rounds * 30),
-           "cat")
-    for name, (clock, _) in zip(("first", "middle", "last"), large_choices):
-        report("1 GiB file, %s quote" % name,
-               *compare([program, large], ["wc", "-l", large], arguments.rounds,
-                        pinned_environment(clock)), "wc -l")
-    report("4.5 GiB sparse file, last quote",
-           *compare([program, sparse], ["wc", "-l", sparse], max(3, arguments.rounds // 2),
-                    sparse_environment), "wc -l")
-    report("1 GiB line after 10000 quotes, last",
-           *compare([program, long_line], ["wc", "-l", long_line], arguments.rounds,
-                    long_line_environment), "wc -l")
-    # Both unpinned: the faked clock's library would count against the program.
+    program_times, cat_times = rounds_of([([program, small], None), (["cat", small], None)],
+                                         arguments.rounds * 12)
+    report("100 KiB file", program_times, ("cat", cat_times))
+    rows = [("1 GiB file, %s quote" % name, large, pinned_environment(clock_preload, clock))
+            for name, (clock, _) in zip(("first", "middle", "last"), large_choices)]
+    rows += [("4.5 GiB sparse file, last quote", sparse, sparse_environment),
+             ("1 GiB line after 10000 quotes", long_line, long_line_environment)]
+    for name, path, environment in rows:
+        program_times, wc_times, floor_times = rounds_of(
+            [([program, path], environment), (["wc", "-l", path], None), ([floor, path], None)],
+            arguments.rounds)
+        report(name, program_times, ("wc -l", wc_times), ("floor", floor_times))
+    # Both unpinned: the clock preload would count against the program.
     small_memory = peak_memory_kib([program, small])
     large_memory = peak_memory_kib([program, large])
     print("peak resident memory (median of 9): %d KiB on the 100 KiB file, %d KiB on the "

@@ -2,11 +2,9 @@
 // can start near the chosen quote instead of at the start of the file.
 #pragma once
 
-#include "host.h"
-#include "random_choice.h"
+#include "types_and_limits.h"
 
 #include <cstddef>
-#include <cstdint>
 
 // A separator line that the counting pass went by: its number, 1 for the file's first, and
 // the offset in the file of its first byte, where a piece begins.
@@ -15,16 +13,15 @@ struct checkpoint {
     file_offset offset;
 };
 
-// The table keeps its checkpoints a spacing of bytes apart, or a little more: each is the
-// first separator line that begins a spacing or more past the last one. When the table is
-// full, every other one goes and the spacing doubles. So once it has filled, whatever the
-// size of the file, the table holds between half and all of its entries, and no quote lies
-// much more than twice the file's size over the capacity past the last checkpoint before
-// it. A host may have none (checkpoint_capacity is 0): its second pass starts at the file's
-// start.
-// Thinning a table of one would keep that one.
-static_assert(checkpoint_capacity != 1, "a table of checkpoints holds none or two or more");
-
+// The table keeps its checkpoints about a spacing of bytes apart: each one is the first
+// separator line that begins a spacing or more after the one before it. The spacing starts
+// at first_checkpoint_spacing. When the table is full, every other entry goes and the
+// spacing doubles, so the gaps stay even: a table that has filled once holds between half
+// and all of its entries, whatever the size of the file, and no quote begins much more than
+// two capacities' share of the file (2 / checkpoint_capacity of its bytes) after the last
+// checkpoint before it.
+//
+// A host may keep none (checkpoint_capacity is 0); its second pass starts at the file's start.
 struct checkpoint_table_state {
     checkpoint entries[checkpoint_capacity > 0 ? checkpoint_capacity : 1];
     std::size_t count;
@@ -33,18 +30,10 @@ struct checkpoint_table_state {
 extern checkpoint_table_state checkpoints;
 void reset_checkpoints();
 
-// A page: small, so that a short file has checkpoints too, and large against the rest of
-// the quote in which a spacing ends, which thinning adds up. The fuzzer makes it smaller, to
-// reach checkpoints with short inputs.
-#ifndef FIRST_CHECKPOINT_SPACING
-#define FIRST_CHECKPOINT_SPACING 4096
-#endif
-constexpr file_offset first_checkpoint_spacing = FIRST_CHECKPOINT_SPACING;
-
-// Where a separator line begins far enough from the last checkpoint, or from the file's
-// start, to be the next one: the first at or after this offset.
+// Where the next checkpoint falls due: the first separator line that begins at or after this
+// offset becomes it.
 file_offset next_checkpoint_offset();
 void record_checkpoint(quote_number separator, file_offset offset);
-// The last checkpoint whose separator line is the wanted one or comes before it; none when
-// the table has none so early.
+// The last checkpoint whose separator line is the given one or comes before it; none when the
+// table holds none so early.
 const checkpoint* checkpoint_at_or_before(quote_number separator);

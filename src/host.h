@@ -2,29 +2,10 @@
 // starts the program, which runs run_quote_printer (quote_printer.h).
 #pragma once
 
+#include "types_and_limits.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// How many bytes the core asks of the host in one read, and how many it gathers before one
-// write. Large on Linux, where each call is a system call; small on DOS, where code, data
-// and stack share one 64 KiB segment.
-#ifndef HOST_READ_SIZE
-#define HOST_READ_SIZE 131072
-#endif
-#ifndef HOST_WRITE_SIZE
-#define HOST_WRITE_SIZE 16384
-#endif
-constexpr std::size_t host_read_size = HOST_READ_SIZE;
-constexpr std::size_t host_write_size = HOST_WRITE_SIZE;
-
-// How many places in the file the counting pass keeps for the second pass to start from: 0
-// on DOS, where their code would take VORSANDE.COM past its budget of bytes.
-#ifndef HOST_CHECKPOINTS
-#define HOST_CHECKPOINTS 256
-#endif
-constexpr std::size_t checkpoint_capacity = HOST_CHECKPOINTS;
-
-using file_offset = std::uint64_t;
 
 // Whether file names are upper case on this host, so that the upper-cased argument is the
 // name to open.

@@ -3,6 +3,9 @@
 
 #include "host.h"
 #include "line_reader.h"
+#include "random_choice.h"
+#include "separator_passes.h"
+#include "text_stream.h"
 
 #ifndef DEFAULT_QUOTES_FILE
 #define DEFAULT_QUOTES_FILE "quotes.kvt"
@@ -91,12 +94,11 @@ void count_quotes() {
     quote_printer.quote_count = 1 + count_separator_lines();
 }
 
-// From the checkpoint nearest before the chosen quote, or from the start of the file. Stops
-// early when the file has shrunk since it was counted: the chosen quote is then empty.
+// Just past the separator line before the chosen quote, from the checkpoint nearest before it
+// or from the start of the file. A file that has shrunk since it was counted may end first:
+// the chosen quote is then empty.
 void skip_to_chosen_quote() {
-    quote_number wanted = quote_printer.chosen_quote - 1;
-    quote_number behind = rewind_towards(wanted);
-    quote_printer.quote_count = 1 + behind + skip_separator_lines(wanted - behind);
+    quote_printer.quote_count = 1 + go_past_separator_line(quote_printer.chosen_quote - 1);
 }
 
 // The first line is printed whatever it begins with, even a separator.
@@ -109,7 +111,7 @@ void print_chosen_quote() {
 }
 
 void report_failures() {
-    if (line_reader.read_failed) {
+    if (text_stream.read_failed) {
         host_write_diagnostic("vorsande: error reading the quotes file");
     }
     if (quote_printer.output_failed) {
@@ -124,7 +126,7 @@ int finish_run() {
     if (!closed) {
         host_write_diagnostic("vorsande: error closing the quotes file");
     }
-    bool succeeded = closed && !line_reader.read_failed && !quote_printer.output_failed;
+    bool succeeded = closed && !text_stream.read_failed && !quote_printer.output_failed;
     return succeeded ? exit_printed : exit_failed;
 }
 

@@ -1,7 +1,7 @@
 // quote_printer.h: the program's run, from the command line to the exit status.
 #pragma once
 
-#include "random_choice.h"
+#include "types_and_limits.h"
 
 #include <cstddef>
 

@@ -1,16 +1,9 @@
 // random_choice.h: a linear congruential generator, its seed, and the choice of a quote.
 #pragma once
 
-#include <cstdint>
+#include "types_and_limits.h"
 
-// Quotes are numbered from 1 in file order. The count is wide enough for any file that a
-// host can hold, so it never overflows: a DOS file of at most 4 GiB holds at most 2^31 + 1
-// quotes, and the DOS build sets QUOTE_NUMBER_32_BITS for its smaller arithmetic.
-#ifdef QUOTE_NUMBER_32_BITS
-using quote_number = std::uint32_t;
-#else
-using quote_number = std::uint64_t;
-#endif
+#include <cstdint>
 
 constexpr std::uint16_t largest_draw = 0x7FFF;
 // The most quotes that one draw covers.

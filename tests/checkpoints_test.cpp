@@ -2,8 +2,9 @@
 // separator line of its number begins, and they stay spread over the whole file as the
 // table fills and thins.
 #include "checkpoints.h"
-#include "line_reader.h"
 #include "memory_host.h"
+#include "separator_passes.h"
+#include "text_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "quote_printer.h"
 #include "random_choice.h"
 #include "separator_scan.h"
+#include "text_stream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,7 @@ memory_host_state memory_host;
 
 void reset_memory_host() {
     memory_host = memory_host_state{};
+    reset_text_stream();
     reset_line_reader();
     reset_separator_scan();
     reset_checkpoints();

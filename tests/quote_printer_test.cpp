@@ -1,8 +1,8 @@
 // quote_printer_test.cpp: whole runs against the in-memory host, with the choice pinned.
 #include "checkpoints.h"
-#include "line_reader.h"
 #include "memory_host.h"
 #include "quote_printer.h"
+#include "random_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,15 @@
 // the file's start, on every scan, on random files read in reads of many sizes.
 #include "line_reader.h"
 #include "memory_host.h"
+#include "separator_passes.h"
+#include "separator_scan.h"
+#include "text_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,11 +81,6 @@ quote_number skip_by_lines(quote_number wanted) {
     return passed;
 }
 
-quote_number skip_from_checkpoint(quote_number wanted) {
-    quote_number behind = rewind_towards(wanted);
-    return behind + skip_separator_lines(wanted - behind);
-}
-
 struct trial {
     std::string file;
     std::string file_after_count; // empty: unchanged
@@ -102,12 +102,12 @@ outcome run(const trial& each, quote_number wanted, bool by_passes) {
     EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
     result.counted = by_passes ? count_separator_lines() : count_by_lines();
     EXPECT_EQ(line_reader.line_buffer[0], '\0');
-    result.skipped = by_passes ? skip_from_checkpoint(wanted) : skip_by_lines(wanted);
+    result.skipped = by_passes ? go_past_separator_line(wanted) : skip_by_lines(wanted);
     result.separator_last_read = is_separator_line();
     while (read_line()) {
         result.rest.emplace_back(line_reader.line_buffer);
     }
-    result.failed = line_reader.read_failed;
+    result.failed = text_stream.read_failed;
     close_quote_file();
     return result;
 }
@@ -139,10 +139,18 @@ std::string random_line(std::mt19937& random) {
     default:
         length = near_pieces[random() % 8];
     }
-    static const char alphabet[] = {'a', 'a', 'a', 'a', 'b', '~', '\r', '\0'};
+    static const char alphabet[] = {'a',  'a',    'a',    'a',    'b',    '~',    '\r',
+                                    '\0', '\xC3', '\xA9', '\xE2', '\x82', '\xF0', '\x9F'};
     std::string line(length, 'a');
     for (char& byte : line) {
         byte = alphabet[random() % sizeof alphabet];
+    }
+    // In half of the lines, whole characters of UTF-8 here and there, so that cuts fall in them.
+    static const std::string characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    for (std::size_t at = random() % 2 == 0 ? length : random() % 8; at + 4 <= length;
+         at += 1 + random() % 12) {
+        const std::string& character = characters[random() % 3];
+        line.replace(at, character.size(), character);
     }
     for (std::size_t at = 0; at < length; at += 255) {
         if (random() % 2 == 0) {
@@ -182,9 +190,49 @@ std::vector<trial> trials_of(const std::string& file, std::mt19937& random) {
     return trials;
 }
 
+// Whether the machine runs AVX2 and popcnt, learned apart from the program's own check: from
+// the flags of /proc/cpuinfo, which Linux lists only where the system saves the AVX registers,
+// or elsewhere from the compiler's runtime, which asks the processor and the system itself.
+bool machine_known_to_run_avx2() {
+#if defined(__x86_64__)
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("flags", 0) == 0) {
+            std::istringstream words(line);
+            bool avx2 = false;
+            bool popcnt = false;
+            for (std::string word; words >> word;) {
+                avx2 = avx2 || word == "avx2";
+                popcnt = popcnt || word == "popcnt";
+            }
+            return avx2 && popcnt;
+        }
+    }
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+    return false;
+#endif
+}
+
+// The fastest scan, as the machine is known to run it.
+scan_path fastest_known_path() {
+#if defined(__x86_64__)
+    return machine_known_to_run_avx2() ? scan_path::avx2 : scan_path::sse2;
+#else
+    return scan_path::portable;
+#endif
+}
+
+// A scan is skipped only where the machine does not run it: on a machine that runs AVX2, an
+// AVX2 scan that the program thinks it cannot run is a fault.
 class separator_passes : public testing::TestWithParam<scan_path> {
   protected:
     void SetUp() override {
+        if (GetParam() == scan_path::avx2) {
+            ASSERT_EQ(machine_runs(scan_path::avx2), machine_known_to_run_avx2())
+                << "whether the machine runs AVX2";
+        }
         if (!machine_runs(GetParam())) {
             GTEST_SKIP() << "this machine does not run the scan";
         }
@@ -205,10 +253,7 @@ TEST(separator_scan, the_first_scan_chooses_the_fastest_that_the_machine_runs) {
     memory_host.file = "A\n~\nB\n";
     ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
     EXPECT_EQ(count_separator_lines(), 1U);
-    scan_path fastest = machine_runs(scan_path::avx2)   ? scan_path::avx2
-                        : machine_runs(scan_path::sse2) ? scan_path::sse2
-                                                        : scan_path::not_chosen;
-    EXPECT_EQ(separator_scan.path, fastest);
+    EXPECT_EQ(separator_scan.path, fastest_known_path());
     close_quote_file();
 }
 
@@ -258,6 +303,57 @@ TEST_P(separator_passes, long_lines_that_begin_at_every_offset) {
                 for (quote_number wanted = 0; wanted <= 8; ++wanted) {
                     expect_the_same(each, wanted, "offset " + std::to_string(offset));
                 }
+            }
+        }
+    }
+}
+
+// Characters of UTF-8 of two, three and four bytes at every offset around the first cut of a
+// long line, each followed by a mark, and a line of such characters only with a mark now and
+// then, so that which piece begins with a mark turns on the rule of pieces. Read whole, and in
+// reads that end at every byte near the cuts, so that a cut is decided with the next read.
+TEST_P(separator_passes, long_lines_of_utf8_at_every_offset) {
+    for (const std::string character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+        std::string characters;
+        while (characters.size() < 900) {
+            characters += characters.size() % 100 < 4 ? "~" : character;
+        }
+        for (std::size_t at = 248; at <= 258; ++at) {
+            std::string line = std::string(at, 'a') + character + "~" + std::string(240, 'b') +
+                               character + character + "~";
+            std::string file = "x\n~\n" + line + "\n~\n" + characters + "\n~\nlast\n";
+            for (std::size_t read_size :
+                 {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{254},
+                  std::size_t{257}, std::size_t{259}, std::size_t{261}, std::size_t{263}}) {
+                trial each{file, "", read_size, never};
+                for (quote_number wanted = 0; wanted <= 10; ++wanted) {
+                    expect_the_same(each, wanted, "a character at " + std::to_string(at));
+                }
+            }
+        }
+    }
+}
+
+// A Ctrl-Z at every offset of a file of short separator lines, lines of a few blocks and a
+// long line with marked pieces, so that it falls in a run of blocks counted at once, in a block
+// taken alone, and in a long line being crossed; read whole and in reads that cut the runs.
+TEST_P(separator_passes, ctrl_z_at_every_offset) {
+    std::string long_line(600, 'a');
+    for (std::size_t at = 0; at < long_line.size(); at += 255) {
+        long_line[at] = '~';
+    }
+    std::string file;
+    for (int number = 0; number < 12; ++number) {
+        file += "quote " + std::to_string(number) + "\r\n~\r\n";
+    }
+    file += std::string(150, 'c') + "\n~\n" + long_line + "\n~\n" + file;
+    for (std::size_t mark = 0; mark <= file.size(); ++mark) {
+        std::string marked = file;
+        marked.insert(mark, "\x1A~\n");
+        for (std::size_t read_size : {std::size_t{0}, std::size_t{333}}) {
+            trial each{marked, "", read_size, never};
+            for (quote_number wanted : {quote_number{1}, quote_number{20}, quote_number{100}}) {
+                expect_the_same(each, wanted, "Ctrl-Z at " + std::to_string(mark));
             }
         }
     }

@@ -1,0 +1,127 @@
+// separator_scan_avx2.cpp: the block loop built with AVX2 and popcnt, for the machines that
+// have them. It looks for the Ctrl-Z that ends the data on its way.
+#if defined(__x86_64__)
+
+#include "separator_scan_blocks.h"
+
+#include <immintrin.h>
+
+// Every function here but scan_avx2 is built for AVX2, which the rest of the program is not,
+// and is not always_inline: the loop of separator_scan_blocks.h is not built for it either.
+// scan_avx2 inlines everything where it is.
+#define AVX2 __attribute__((target("avx2,popcnt"))) inline
+
+namespace {
+
+struct avx2 {};
+
+// A block as two halves of 32 bytes: its line starts, those of them that hold the mark, and
+// its Ctrl-Z bytes.
+struct avx2_block {
+    __m256i starts[2];
+    __m256i separators[2];
+    __m256i end_marks[2];
+};
+
+AVX2 avx2_block compare(const unsigned char* block) {
+    const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
+    const __m256i marks = _mm256_set1_epi8(separator_mark);
+    const __m256i ends = _mm256_set1_epi8(static_cast<char>(end_of_data_mark));
+    avx2_block compared{};
+    for (std::size_t half = 0; half < 2; ++half) {
+        const unsigned char* bytes = block + half * 32;
+        __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+        __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes - 1));
+        compared.starts[half] = _mm256_cmpeq_epi8(before, feeds);
+        compared.separators[half] =
+            _mm256_and_si256(compared.starts[half], _mm256_cmpeq_epi8(here, marks));
+        compared.end_marks[half] = _mm256_cmpeq_epi8(here, ends);
+    }
+    return compared;
+}
+
+AVX2 bits mask_of(const __m256i (&halves)[2]) {
+    auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(halves[0]));
+    auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(halves[1]));
+    return bits{low} | bits{high} << 32;
+}
+
+AVX2 bool any_line_starts(const avx2_block& compared) {
+    __m256i starts = _mm256_or_si256(compared.starts[0], compared.starts[1]);
+    return _mm256_testz_si256(starts, starts) == 0;
+}
+
+AVX2 block_masks block_masks_of(avx2 /*set*/, const unsigned char* block) {
+    avx2_block compared = compare(block);
+    return {mask_of(compared.separators), mask_of(compared.end_marks), any_line_starts(compared)};
+}
+
+AVX2 std::size_t bit_count(avx2 /*set*/, bits set) {
+    return static_cast<std::size_t>(__builtin_popcountll(set));
+}
+
+// Two blocks a turn, both bytes at once, and the first one found only where some are; loads
+// past `to` stay within the stream's overrun.
+AVX2 const unsigned char* line_feed_or_end_mark(avx2 /*set*/, const unsigned char* from,
+                                                const unsigned char* to) {
+    const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
+    const __m256i ends = _mm256_set1_epi8(static_cast<char>(end_of_data_mark));
+    constexpr std::size_t turn = 2 * block_size;
+    static_assert(scan_overrun >= turn, "a turn that begins before `to` stays in the buffer");
+    for (const unsigned char* bytes = from; bytes < to; bytes += turn) {
+        __m256i found[4];
+        for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+            __m256i here =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + quarter * 32));
+            found[quarter] =
+                _mm256_or_si256(_mm256_cmpeq_epi8(here, feeds), _mm256_cmpeq_epi8(here, ends));
+        }
+        __m256i any = _mm256_or_si256(_mm256_or_si256(found[0], found[1]),
+                                      _mm256_or_si256(found[2], found[3]));
+        if (_mm256_testz_si256(any, any) == 0) {
+            bits first_block = mask_of({found[0], found[1]});
+            const unsigned char* first =
+                first_block != 0
+                    ? bytes + __builtin_ctzll(first_block)
+                    : bytes + block_size + __builtin_ctzll(mask_of({found[2], found[3]}));
+            return first < to ? first : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The separator lines of a run, counted in each of 32 byte lanes: a marked line start is
+// 0xFF, -1, and subtracting it adds one. The Ctrl-Z bytes of the run are gathered apart.
+struct avx2_tally {
+    __m256i per_lane;
+    __m256i end_marks;
+};
+
+AVX2 bool tally_block(avx2_tally& tally, const unsigned char* block) {
+    avx2_block compared = compare(block);
+    for (std::size_t half = 0; half < 2; ++half) {
+        tally.per_lane = _mm256_sub_epi8(tally.per_lane, compared.separators[half]);
+        tally.end_marks = _mm256_or_si256(tally.end_marks, compared.end_marks[half]);
+    }
+    return any_line_starts(compared);
+}
+
+// The lanes summed by eights into four 64-bit sums, and those summed.
+AVX2 run_total tally_total(const avx2_tally& tally) {
+    __m256i sums = _mm256_sad_epu8(tally.per_lane, _mm256_setzero_si256());
+    __m128i pairs = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    auto separators =
+        static_cast<std::size_t>(_mm_cvtsi128_si64(pairs) + _mm_extract_epi64(pairs, 1));
+    return {separators, _mm256_testz_si256(tally.end_marks, tally.end_marks) == 0};
+}
+
+} // namespace
+
+// flatten inlines the loop here, and then the block operations into it, where all of them are
+// built for the same instructions.
+__attribute__((target("avx2,popcnt"), flatten)) bool
+scan_avx2(separator_search& search, const unsigned char* from, const unsigned char* to) {
+    return scan_blocks<avx2, avx2_tally>(search, from, to);
+}
+
+#endif

@@ -1,0 +1,288 @@
+// separator_scan_blocks.h: the loop of the vector scans over the blocks of a stretch, which
+// each vector scan builds with block operations of its own set of instructions.
+//
+// A line begins at the stretch's first byte (when piece_start is 0) and after every line
+// feed. So a block's line starts are where the byte before holds a line feed: the scans load
+// each block twice, once one byte earlier, and compare both loads at once. A line start that
+// holds the mark begins a separator line.
+//
+// The pieces of a long line begin 252 to 255 bytes after the one before (line_pieces.h), with
+// no line feed before them, so the comparison does not see them. Even a line that begins at a
+// block's first byte has its first piece start 252 bytes on or more, in the block that begins
+// 192 bytes on (252 rounded down to whole blocks) or later. So a piece can only start in a
+// block that begins 192 bytes or more after the block in which the last line began. When the loop
+// comes to such a block, and no line begins at the block's first byte, it crosses the line at hand
+// instead: it searches for the line's end and looks only at its piece starts on the way, then goes
+// on from the block that holds the line feed.
+//
+// Most of a file is lines that begin every block or two. There the loop counts a run of
+// blocks at once (count_blocks): it adds up the separator lines of each block without
+// finding where they lie, and stops before a block in which a piece might start. It takes the
+// blocks one at a time only where it must find a separator line (the one that brings the
+// count to 0), at the stretch's first and last blocks, and where a long line is crossed.
+//
+// A scan that looks for the Ctrl-Z that ends the data (see scan_meets_end_marks) compares
+// each block with it too. Where it meets one, the stretch ends there: a run that holds one is
+// counted again up to it, block by block.
+//
+// At the end of the stretch, piece_start says where the piece that runs on into the next
+// stretch began, so that the next stretch goes on where this one stopped. Offsets count from
+// the stretch's start.
+//
+// Each set of instructions gives the loop its operations as functions of its own, found by the
+// type of their first argument (an empty struct that names the set, or the set's tally):
+//   block_masks_of(set, block)          what the comparisons of a block found;
+//   bit_count(set, bits)                how many bits of a mask are set;
+//   line_feed_or_end_mark(set, from, to)  the first line feed from `from` on, or the first
+//                                       Ctrl-Z where the set looks for them, or null;
+//   tally_block(tally, block)           adds a block's separator lines to a run's tally, and
+//                                       tells whether a line begins in the block;
+//   tally_total(tally)                  what the run's tally found.
+#pragma once
+
+#include "separator_scan_paths.h"
+
+#include <cstdint>
+
+#define SCAN_INLINE inline __attribute__((always_inline))
+
+// A block is as many bytes as a mask has bits.
+using bits = std::uint64_t;
+constexpr std::size_t block_size = 64;
+static_assert(block_size == sizeof(bits) * 8, "one bit of a mask for each byte of a block");
+static_assert(scan_overrun >= block_size,
+              "a block loaded at the stretch's end stays in the buffer");
+
+// How far after the block in which the last line began a piece can first start.
+constexpr std::size_t shortest_cut_piece = longest_line - piece_lookahead;
+constexpr auto quiet_for_a_piece =
+    static_cast<std::ptrdiff_t>(shortest_cut_piece / block_size * block_size);
+static_assert(quiet_for_a_piece == 3 * block_size, "a piece starts three blocks on or later");
+
+// A run counts at most 63 blocks: the tallies keep a byte for each byte of a load, which
+// counts at most 4 separator lines a block (one for each 16-byte load of SSE2) and must not
+// pass 255. Each separator line takes two bytes ("~" and the line feed before it), so a
+// block holds at most 32 of them, and a run is counted only while it holds fewer than those
+// still wanted.
+constexpr std::size_t longest_run = 255 / 4;
+constexpr quote_number most_separators_in_a_block = block_size / 2;
+
+// What the comparisons of one block found, one bit for each of its bytes.
+struct block_masks {
+    bits separators; // the line starts that hold the mark
+    bits end_marks;  // the Ctrl-Z bytes, where the scan looks for them
+    bool any_start;  // whether a line begins in the block at all
+};
+
+// What the tally of a run found.
+struct run_total {
+    std::size_t separators;
+    bool end_mark; // a Ctrl-Z lies in the run, so that its count does not hold
+};
+
+// A stretch as a vector scan goes through it. The search's count is kept here, in a local
+// that the compiler holds in a register: through the reference to the search, every load of
+// a byte might be taken to read it.
+struct vector_stretch {
+    const unsigned char* from;
+    std::size_t length;
+    std::ptrdiff_t start_block; // the last block in which a line began
+    quote_number wanted;
+};
+
+// When the stretch begins inside a piece, start_block stands three blocks back, so that the
+// first block already crosses the line that runs into it.
+SCAN_INLINE vector_stretch stretch_of(const unsigned char* from, const unsigned char* to,
+                                      const separator_search& search) {
+    std::ptrdiff_t start_block = search.piece_start == 0 ? 0 : -quiet_for_a_piece;
+    return {from, static_cast<std::size_t>(to - from), start_block, search.wanted};
+}
+
+// A line that begins at the block's first byte is the block's own, and its first piece is seen
+// by the comparison.
+SCAN_INLINE bool line_may_run_into_piece(const vector_stretch& stretch, std::size_t at) {
+    return static_cast<std::ptrdiff_t>(at) - stretch.start_block >= quiet_for_a_piece &&
+           !(at > 0 && stretch.from[at - 1] == line_feed);
+}
+
+// Where the piece began that runs at `at`: at the last line start before it, whose first piece
+// cannot reach so far (see the head of the file), or, where the line began before the stretch,
+// where piece_start says. The search back for the line's start stops at the stretch's first
+// byte.
+SCAN_INLINE std::ptrdiff_t current_piece(const vector_stretch& stretch, std::size_t at,
+                                         const separator_search& search) {
+    std::size_t line_start = stretch.start_block < 0 ? 0 : at;
+    while (line_start > 0 && stretch.from[line_start - 1] != line_feed) {
+        --line_start;
+    }
+    return line_start > 0 ? static_cast<std::ptrdiff_t>(line_start) : search.piece_start;
+}
+
+// The data ends at the Ctrl-Z `at` bytes into the stretch, and so does the stretch.
+SCAN_INLINE void end_stretch_at(vector_stretch& stretch, std::size_t at, separator_search& search) {
+    stretch.length = at;
+    search.end_mark = stretch.from + at;
+}
+
+// Crosses the long line that runs at `at`: a search finds its end, and only its piece starts
+// are looked at on the way. Returns the block where the loop goes on, the one that holds the
+// line feed; or the end of the stretch, when the line runs past it (piece_start is then set)
+// or when wanted has come down to 0 (found_at is then set).
+template <typename instructions>
+SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
+                                        separator_search& search) {
+    std::ptrdiff_t piece = current_piece(stretch, at, search);
+    const unsigned char* feed =
+        line_feed_or_end_mark(instructions{}, stretch.from + at, stretch.from + stretch.length);
+    if (feed != nullptr && *feed == end_of_data_mark) {
+        end_stretch_at(stretch, static_cast<std::size_t>(feed - stretch.from), search);
+        feed = nullptr;
+    }
+    std::size_t line_end =
+        feed != nullptr ? static_cast<std::size_t>(feed - stretch.from) : stretch.length;
+    search.wanted = stretch.wanted;
+    bool found =
+        count_marked_pieces_after(stretch.from, piece, static_cast<std::ptrdiff_t>(line_end),
+                                  stretch.from + stretch.length, search);
+    stretch.wanted = search.wanted;
+    if (found) {
+        return stretch.length;
+    }
+    if (feed == nullptr) {
+        search.piece_start = piece - static_cast<std::ptrdiff_t>(stretch.length);
+        return stretch.length;
+    }
+    return line_end - line_end % block_size;
+}
+
+// How many blocks from `at` on may be counted at once: none at the stretch's first block,
+// whose first byte follows rules of its own, nor in its last block if that is not whole, nor
+// when so few separator lines are wanted that the run might hold the last of them.
+SCAN_INLINE std::size_t blocks_to_count(const vector_stretch& stretch, std::size_t at) {
+    if (at == 0) {
+        return 0;
+    }
+    std::size_t whole_blocks = (stretch.length - at) / block_size;
+    quote_number fewer_than_wanted = (stretch.wanted - 1) / most_separators_in_a_block;
+    std::size_t blocks = whole_blocks < longest_run ? whole_blocks : longest_run;
+    return fewer_than_wanted < blocks ? static_cast<std::size_t>(fewer_than_wanted) : blocks;
+}
+
+// Counts the separator lines of up to `blocks` blocks from `at` on, and stops before a block
+// in which a piece might start. Two blocks a turn, with the check between them, keep the loop
+// short. A run that meets a Ctrl-Z is not counted: the stretch ends at the mark instead, and
+// the loop goes on from where the run began.
+template <typename tally_type>
+SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::size_t blocks,
+                              separator_search& search) {
+    tally_type tally{};
+    std::size_t run_start = at;
+    std::size_t end = at + blocks * block_size;
+    std::ptrdiff_t start_block = stretch.start_block;
+    auto quiet_so_far = [&start_block](std::size_t block) {
+        return static_cast<std::ptrdiff_t>(block) - start_block >= quiet_for_a_piece;
+    };
+    while (at < end && !quiet_so_far(at)) {
+        start_block =
+            tally_block(tally, stretch.from + at) ? static_cast<std::ptrdiff_t>(at) : start_block;
+        at += block_size;
+        if (at == end || quiet_so_far(at)) {
+            break;
+        }
+        start_block =
+            tally_block(tally, stretch.from + at) ? static_cast<std::ptrdiff_t>(at) : start_block;
+        at += block_size;
+    }
+    run_total total = tally_total(tally);
+    if (__builtin_expect(total.end_mark, 0)) {
+        const auto* mark = static_cast<const unsigned char*>(
+            __builtin_memchr(stretch.from + run_start, end_of_data_mark, at - run_start));
+        end_stretch_at(stretch, static_cast<std::size_t>(mark - stretch.from), search);
+        at = run_start;
+        return;
+    }
+    stretch.start_block = start_block;
+    stretch.wanted -= total.separators;
+}
+
+// A block's mask, limited to the bytes of the stretch.
+SCAN_INLINE bits within_stretch(bits mask, const vector_stretch& stretch, std::size_t at) {
+    return at + block_size > stretch.length
+               ? mask & ~bits{0} >> (block_size - (stretch.length - at))
+               : mask;
+}
+
+// The block's marked line starts. Its first byte is a line start when piece_start is 0,
+// whatever the byte before the stretch holds.
+SCAN_INLINE bits separators_within_stretch(bits separators, const vector_stretch& stretch,
+                                           std::size_t at, const separator_search& search) {
+    if (at == 0) {
+        separators &= ~bits{1};
+        separators |= search.piece_start == 0 && stretch.from[0] == separator_mark ? 1 : 0;
+    }
+    return within_stretch(separators, stretch, at);
+}
+
+SCAN_INLINE std::size_t nth_set_bit(bits set, quote_number n) {
+    for (; n > 1; --n) {
+        set &= set - 1;
+    }
+    return static_cast<std::size_t>(__builtin_ctzll(set));
+}
+
+// Where the piece began that runs on past the end of the stretch. (A piece after the last line
+// start there would have been crossed to.)
+SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& search) {
+    search.wanted = stretch.wanted;
+    if (stretch.length > 0) {
+        auto length = static_cast<std::ptrdiff_t>(stretch.length);
+        search.piece_start = stretch.from[stretch.length - 1] == line_feed
+                                 ? 0
+                                 : current_piece(stretch, stretch.length, search) - length;
+    }
+}
+
+// The loop over the blocks of the stretch from `from` to `to`, with the operations of the set
+// of instructions that `instructions` names and its tally.
+template <typename instructions, typename tally_type>
+SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from,
+                             const unsigned char* to) {
+    vector_stretch stretch = stretch_of(from, to, search);
+    std::size_t at = 0;
+    while (at < stretch.length) {
+        if (__builtin_expect(line_may_run_into_piece(stretch, at), 0)) {
+            at = cross_long_line<instructions>(stretch, at, search);
+            if (stretch.wanted == 0 || at == stretch.length) {
+                return stretch.wanted == 0;
+            }
+            stretch.start_block = static_cast<std::ptrdiff_t>(at);
+        }
+        std::size_t run_start = at;
+        count_blocks<tally_type>(stretch, at, blocks_to_count(stretch, at), search);
+        if (at != run_start) {
+            continue;
+        }
+        block_masks masks = block_masks_of(instructions{}, from + at);
+        bits end_marks = within_stretch(masks.end_marks, stretch, at);
+        if (__builtin_expect(end_marks != 0, 0)) {
+            end_stretch_at(stretch, at + static_cast<std::size_t>(__builtin_ctzll(end_marks)),
+                           search);
+            if (at == stretch.length) {
+                break;
+            }
+        }
+        bits separators = separators_within_stretch(masks.separators, stretch, at, search);
+        stretch.start_block =
+            masks.any_start ? static_cast<std::ptrdiff_t>(at) : stretch.start_block;
+        std::size_t count = bit_count(instructions{}, separators);
+        if (count >= stretch.wanted) {
+            search.found_at = from + at + nth_set_bit(separators, stretch.wanted);
+            search.wanted = 0;
+            return true;
+        }
+        stretch.wanted -= count;
+        at += block_size;
+    }
+    leave_stretch(stretch, search);
+    return false;
+}

@@ -1,0 +1,119 @@
+// text_stream.cpp: the stream over the host's quotes file: its buffer, its reads and the
+// Ctrl-Z that ends its data.
+#include "text_stream.h"
+
+#include "host.h"
+
+text_stream_state text_stream;
+
+void reset_text_stream() {
+    text_stream = text_stream_state{};
+}
+
+namespace {
+
+// Every read lands at the same aligned place, the read area. For read_line, the bytes not yet
+// delivered, fewer than a window, are moved in front of it before the next read, so that a
+// window always lies in one piece; for a pass, the last bytes of the read before it are
+// (stretch_history). A scan may look at the bytes before the bytes it is given, which never
+// reach back to the buffer's first byte, and up to scan_overrun bytes past the read area.
+alignas(64) unsigned char stream_buffer[line_window + host_read_size + scan_overrun];
+constexpr unsigned char* read_area = stream_buffer + line_window;
+
+void start_at(file_offset offset) {
+    text_stream.next = read_area;
+    text_stream.end = read_area;
+    text_stream.at_end = false;
+    text_stream.read_offset = offset;
+    text_stream.next_offset = offset;
+}
+
+std::size_t undelivered() {
+    return static_cast<std::size_t>(text_stream.end - text_stream.next);
+}
+
+void read_more() {
+    std::ptrdiff_t count = host_read_quote_file(read_area, host_read_size);
+    if (count <= 0) {
+        text_stream.read_failed = text_stream.read_failed || count < 0;
+        text_stream.at_end = true;
+        return;
+    }
+    text_stream.read_offset = text_stream.next_offset;
+    text_stream.next_offset += static_cast<file_offset>(count);
+    text_stream.end = read_area + count;
+}
+
+// Ends the data at the first Ctrl-Z of the `count` bytes from `next` on; returns how many of
+// them are data.
+std::size_t end_data_within(std::size_t count) {
+    const auto* mark = static_cast<const unsigned char*>(
+        __builtin_memchr(text_stream.next, end_of_data_mark, count));
+    if (mark == nullptr) {
+        return count;
+    }
+    end_data_at(mark);
+    return static_cast<std::size_t>(mark - text_stream.next);
+}
+
+} // namespace
+
+bool open_quote_file(const char* name) {
+    start_at(0);
+    text_stream.read_failed = false;
+    return host_open_quote_file(name);
+}
+
+bool close_quote_file() {
+    return host_close_quote_file();
+}
+
+void seek_stream(file_offset offset) {
+    start_at(offset);
+    if (!host_seek_quote_file(offset)) {
+        text_stream.read_failed = true;
+        text_stream.at_end = true;
+    }
+}
+
+void rewind_quote_file() {
+    seek_stream(0);
+}
+
+std::size_t fill_window() {
+    while (!text_stream.at_end && undelivered() < line_window) {
+        std::size_t kept = undelivered();
+        unsigned char* kept_start = read_area - kept;
+        __builtin_memmove(kept_start, text_stream.next, kept);
+        text_stream.next = kept_start;
+        text_stream.end = read_area;
+        read_more();
+    }
+    return end_data_within(undelivered() < line_window ? undelivered() : line_window);
+}
+
+bool next_stretch() {
+    text_stream.next = text_stream.end;
+    if (text_stream.at_end) {
+        return false;
+    }
+    __builtin_memmove(read_area - stretch_history, text_stream.end - stretch_history,
+                      stretch_history);
+    text_stream.next = read_area;
+    text_stream.end = read_area;
+    read_more();
+    return true;
+}
+
+void end_data_at_first_mark() {
+    end_data_within(undelivered());
+}
+
+void end_data_at(const unsigned char* mark) {
+    text_stream.end = mark;
+    text_stream.at_end = true;
+}
+
+file_offset offset_of(const unsigned char* byte) {
+    return text_stream.read_offset + static_cast<file_offset>(byte - read_area);
+}
