@@ -4,6 +4,8 @@
 #include "line_pieces.h"
 #include "text_stream.h"
 
+#include <cstring>
+
 line_reader_state line_reader;
 
 void reset_line_reader() {
@@ -25,7 +27,7 @@ constexpr unsigned char carriage_return = 0x0D;
 bool read_line() {
     std::size_t window = fill_window();
     const unsigned char* next = text_stream.next;
-    const auto* feed = static_cast<const unsigned char*>(__builtin_memchr(next, line_feed, window));
+    const auto* feed = static_cast<const unsigned char*>(std::memchr(next, line_feed, window));
     std::size_t length = window;
     if (window > longest_line) {
         std::size_t decided = piece_length(next, next + window);
@@ -40,7 +42,7 @@ bool read_line() {
             consumed = feed_at + 1;
         }
     }
-    __builtin_memcpy(line_reader.line_buffer, next, length);
+    std::memcpy(line_reader.line_buffer, next, length);
     line_reader.line_buffer[length] = '\0';
     text_stream.next = next + consumed;
     return consumed > 0;

@@ -43,6 +43,7 @@
 #include "separator_scan_paths.h"
 
 #include <cstdint>
+#include <cstring>
 
 #define SCAN_INLINE inline __attribute__((always_inline))
 
@@ -196,7 +197,7 @@ SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::siz
     run_total total = tally_total(tally);
     if (__builtin_expect(total.end_mark, 0)) {
         const auto* mark = static_cast<const unsigned char*>(
-            __builtin_memchr(stretch.from + run_start, end_of_data_mark, at - run_start));
+            std::memchr(stretch.from + run_start, end_of_data_mark, at - run_start));
         end_stretch_at(stretch, static_cast<std::size_t>(mark - stretch.from), search);
         at = run_start;
         return;

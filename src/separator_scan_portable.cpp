@@ -2,6 +2,8 @@
 // memchr, and the piece starts of each line looked at.
 #include "separator_scan_paths.h"
 
+#include <cstring>
+
 // The carriage return that read_line drops before a line feed moves no piece start: pieces
 // start where the rule of line_pieces.h puts them from the line's start either way, and a piece
 // that starts at that carriage return (after a line of 255 characters, say) does not start
@@ -16,8 +18,7 @@ bool scan_portable(separator_search& search, const unsigned char* from, const un
             return true;
         }
         auto left = static_cast<std::size_t>(to - line);
-        const auto* feed =
-            static_cast<const unsigned char*>(__builtin_memchr(line, line_feed, left));
+        const auto* feed = static_cast<const unsigned char*>(std::memchr(line, line_feed, left));
         auto line_end = static_cast<std::ptrdiff_t>(feed != nullptr ? feed - line : to - line);
         if (count_marked_pieces_after(line, piece, line_end, to, search)) {
             return true;

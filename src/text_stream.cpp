@@ -4,6 +4,8 @@
 
 #include "host.h"
 
+#include <cstring>
+
 text_stream_state text_stream;
 
 void reset_text_stream() {
@@ -47,8 +49,8 @@ void read_more() {
 // Ends the data at the first Ctrl-Z of the `count` bytes from `next` on; returns how many of
 // them are data.
 std::size_t end_data_within(std::size_t count) {
-    const auto* mark = static_cast<const unsigned char*>(
-        __builtin_memchr(text_stream.next, end_of_data_mark, count));
+    const auto* mark =
+        static_cast<const unsigned char*>(std::memchr(text_stream.next, end_of_data_mark, count));
     if (mark == nullptr) {
         return count;
     }
@@ -84,7 +86,7 @@ std::size_t fill_window() {
     while (!text_stream.at_end && undelivered() < line_window) {
         std::size_t kept = undelivered();
         unsigned char* kept_start = read_area - kept;
-        __builtin_memmove(kept_start, text_stream.next, kept);
+        std::memmove(kept_start, text_stream.next, kept);
         text_stream.next = kept_start;
         text_stream.end = read_area;
         read_more();
@@ -97,8 +99,7 @@ bool next_stretch() {
     if (text_stream.at_end) {
         return false;
     }
-    __builtin_memmove(read_area - stretch_history, text_stream.end - stretch_history,
-                      stretch_history);
+    std::memmove(read_area - stretch_history, text_stream.end - stretch_history, stretch_history);
     text_stream.next = read_area;
     text_stream.end = read_area;
     read_more();
