@@ -3,10 +3,9 @@
 
 Usage: bench/run_bench.py PROGRAM [--data DIR] [--rounds N]
 
-It makes its inputs once, deterministically, in DIR (default /tmp/vorsande-bench), with a
-read floor (bench/read_floor.cpp, which only reads a file in the program's reads) and the
-project's clock preload (tests/clock_preload.cpp), which pins each timed run's choice; both
-are compiled there with c++. For each input it runs the program, wc -l and the floor in turn,
+It makes its inputs once, deterministically, in DIR (default /tmp/vorsande-bench), and builds
+there a read floor (bench/read_floor.cpp, which only reads a file in the program's reads) and
+the tests' clock preload (tests/clock_preload.cpp), which pins each timed run's choice. For each input it runs the program, wc -l and the floor in turn,
 N rounds after a warm-up, and prints for each comparison the median of the per-round ratios,
 their spread (lowest and highest) and the ratio of the fastest runs; then the peak resident
 memory. The machine may be shared and noisy: only the ratios mean much.
@@ -23,6 +22,7 @@ import time
 
 GIB = 1 << 30
 SOURCES = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TEST_HELPERS = os.path.join(SOURCES, "tests", "end_to_end_helpers.sh")
 
 
 def ordinary_quotes(size, seed):
@@ -120,23 +120,29 @@ def clock_choosing(quote_total, wanted):
     return best, chosen_by(best, quote_total)
 
 
-def compiled(data, source, name, *options):
-    """Compiles one of the project's sources into the data directory, once."""
-    target = os.path.join(data, name)
-    path = os.path.join(SOURCES, source)
-    if not os.path.exists(target) or os.path.getmtime(target) < os.path.getmtime(path):
-        subprocess.run(["c++", "-std=c++17", "-O2", *options, "-o", target, path], check=True)
-    return target
+def build_read_floor(data):
+    """The read floor, built into the data directory."""
+    path = os.path.join(data, "read_floor")
+    subprocess.run(["c++", "-O2", "-o", path, os.path.join(SOURCES, "bench", "read_floor.cpp")],
+                   check=True)
+    return path
+
+
+def build_clock_preload(data):
+    """The tests' clock preload, built into the data directory as the tests' runners build it."""
+    path = os.path.join(data, "clock_preload.so")
+    subprocess.run(["bash", "-c", 'source "$0" && build_clock_preload "$1"', TEST_HELPERS, path],
+                   check=True)
+    return path
 
 
 def pinned_environment(clock_preload, clock):
-    """The environment in which the program's clock stands at the given hundredths."""
+    """The environment in which the clock preload stands the clock at this many hundredths."""
     environment = dict(os.environ)
     environment["LD_PRELOAD"] = clock_preload
-    # The time is written as faketime -f reads it, five thousandths past the hundredth.
     seconds, hundredths = divmod(clock, 100)
-    environment["VORSANDE_TEST_CLOCK"] = time.strftime(
-        "%Y-%m-%d %H:%M:%S", time.gmtime(seconds)) + ".%02d5" % hundredths
+    environment["VORSANDE_TEST_CLOCK"] = \
+        time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(seconds)) + ".%02d" % hundredths
     return environment
 
 
@@ -219,9 +225,8 @@ def main():
     arguments = parser.parse_args()
     program = os.path.abspath(arguments.program)
     os.makedirs(arguments.data, exist_ok=True)
-    floor = compiled(arguments.data, "bench/read_floor.cpp", "read_floor")
-    clock_preload = compiled(arguments.data, "tests/clock_preload.cpp", "clock_preload.so",
-                             "-shared", "-fPIC", "-ldl")
+    floor = build_read_floor(arguments.data)
+    clock_preload = build_clock_preload(arguments.data)
 
     small = os.path.join(arguments.data, "small.kvt")
     large = os.path.join(arguments.data, "large.kvt")

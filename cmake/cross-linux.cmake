@@ -2,10 +2,18 @@
 # and runs what the build runs (its tests, and their discovery) under qemu-user.
 #   cmake -S . -B build-cross/s390x --toolchain cmake/cross-linux.cmake \
 #         -DVORSANDE_CROSS_TRIPLET=s390x-linux-gnu
-# Any GNU triplet of Debian's will do (i686-linux-gnu, powerpc-linux-gnu, ...);
-# dpkg-architecture -a ARCH -qDEB_HOST_GNU_TYPE gives an architecture's.
+# Any GNU triplet of Debian's will do (i686-linux-gnu, mips64el-linux-gnuabin32, ...), or a
+# Debian architecture's name (-DVORSANDE_CROSS_ARCHITECTURE=armhf), which dpkg-architecture
+# turns into its triplet. A CMAKE_CROSSCOMPILING_EMULATOR given here is used instead of qemu.
+if(NOT VORSANDE_CROSS_TRIPLET AND VORSANDE_CROSS_ARCHITECTURE)
+    execute_process(COMMAND dpkg-architecture -a ${VORSANDE_CROSS_ARCHITECTURE}
+                            -qDEB_HOST_GNU_TYPE
+                    OUTPUT_VARIABLE VORSANDE_CROSS_TRIPLET OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+endif()
 if(NOT VORSANDE_CROSS_TRIPLET)
-    message(FATAL_ERROR "Set VORSANDE_CROSS_TRIPLET, such as s390x-linux-gnu")
+    message(FATAL_ERROR "Set VORSANDE_CROSS_TRIPLET, such as s390x-linux-gnu, or "
+                        "VORSANDE_CROSS_ARCHITECTURE, the name of a Debian architecture")
 endif()
 # try_compile reads this file again in a project of its own: it needs the triplet as well.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VORSANDE_CROSS_TRIPLET)
@@ -21,18 +29,30 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# qemu-user names most processors as the triplet does, but not all: i686 is qemu-i386, and
-# powerpc, powerpc64 and powerpc64le are qemu-ppc, qemu-ppc64 and qemu-ppc64le.
-set(qemu_processor ${CMAKE_SYSTEM_PROCESSOR})
-if(qemu_processor MATCHES "^i[3-6]86$")
-    set(qemu_processor i386)
-elseif(qemu_processor MATCHES "^powerpc")
-    string(REGEX REPLACE "^powerpc" "ppc" qemu_processor ${qemu_processor})
-endif()
+# qemu-user's name for the processor and ABI of a GNU triplet. Most are the triplet's first
+# word; qemu names the others after the instruction set, and takes a MIPS R6 program with the
+# emulator of its word size and byte order, which picks an R6 processor for it. x32 has no
+# emulator of its own: its programs are x86-64 code.
+function(qemu_name triplet result)
+    string(REGEX REPLACE "-.*" "" processor "${triplet}")
+    string(REGEX REPLACE ".*-" "" abi "${triplet}")
+    if(processor MATCHES "^i[3-6]86$")
+        set(processor i386)
+    elseif(processor MATCHES "^powerpc")
+        string(REGEX REPLACE "^powerpc" "ppc" processor ${processor})
+    elseif(processor MATCHES "^mipsisa(32|64)r6(el)?$")
+        string(REGEX REPLACE "^mipsisa(32|64)r6" "mips\\1" processor ${processor})
+        string(REPLACE "mips32" "mips" processor ${processor})
+    endif()
+    if(processor MATCHES "^mips64(el)?$" AND abi MATCHES "n32$")
+        string(REPLACE "mips64" "mipsn32" processor ${processor})
+    endif()
+    set(${result} ${processor} PARENT_SCOPE)
+endfunction()
 
 # The programs stay dynamically linked, as a package for that architecture has them; qemu
-# takes their loader and libraries from the cross root. The emulator is kept in the cache
-# too, for tests/cross/run_cross_tests.sh, which runs the program itself.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu_processor} -L /usr/${VORSANDE_CROSS_TRIPLET})
-set(VORSANDE_CROSS_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}" CACHE INTERNAL
-    "The command that runs a program of the cross build")
+# takes their loader and libraries from the cross root.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    qemu_name(${VORSANDE_CROSS_TRIPLET} qemu_processor)
+    set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu_processor} -L /usr/${VORSANDE_CROSS_TRIPLET})
+endif()

@@ -20,11 +20,17 @@ endfunction()
 # anonymous namespaces of the files are one, and their names must differ: an overload from
 # another file would be chosen without a word. The memory functions stay a unit of their
 # own, outside that view, since the code that gcc generates calls them.
+# Configured with -DCMAKE_UNITY_BUILD=OFF, each file is compiled on its own with the same
+# flags but -fwhole-program, and the compile database lists each so, for the static checks;
+# VORSANDE.COM made so outgrows what the linker script allows it.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD ON)
+endif()
 add_com_program(vorsande_com VORSANDE ${core_sources} src/host_dos.cpp src/host_dos_memory.cpp)
-target_compile_definitions(vorsande_com PRIVATE ${dos_core_definitions}
-                                                DEFAULT_QUOTES_FILE="C:\\\\QUOTES.KVT")
-set_target_properties(vorsande_com PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-target_compile_options(vorsande_com PRIVATE -fwhole-program)
+target_compile_definitions(vorsande_com PRIVATE ${dos_core_definitions})
+set_target_properties(vorsande_com PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
+target_compile_options(vorsande_com PRIVATE
+                       $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-fwhole-program>)
 set_source_files_properties(src/host_dos_memory.cpp PROPERTIES
     SKIP_UNITY_BUILD_INCLUSION ON
     COMPILE_OPTIONS "-fno-whole-program;-fno-tree-loop-distribute-patterns")

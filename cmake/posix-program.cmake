@@ -1,5 +1,5 @@
 # posix-program.cmake: the targets of a Linux or other POSIX build: the program, its manual
-# page, what it installs, its Debian package, and the tests.
+# page, what it installs, and the tests. debian/rules makes the Debian package from it.
 # Left empty, the default follows the install prefix, also when the prefix is changed
 # in a build tree configured before.
 set(VORSANDE_DEFAULT_QUOTES_FILE ""
@@ -23,6 +23,14 @@ if(VORSANDE_GLIBC)
     add_compile_definitions(_TIME_BITS=64)
 endif()
 
+# Every program of a Linux build is position-independent, the tests' too. Debian's compiler
+# makes them so unasked; asked on every line of the build, it shows in the log for blhc.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    include(CheckPIESupported)
+    check_pie_supported()
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()
+
 add_executable(vorsande ${core_sources} src/host_posix.cpp)
 target_compile_definitions(vorsande PRIVATE
     DEFAULT_QUOTES_FILE="${VORSANDE_DEFAULT_QUOTES_FILE}")
@@ -35,17 +43,82 @@ check_linker_flag(CXX LINKER:--as-needed VORSANDE_LINKER_AS_NEEDED)
 if(VORSANDE_LINKER_AS_NEEDED)
     target_link_options(vorsande PRIVATE LINKER:--as-needed)
 endif()
-# Debian's usual hardening: checked C library calls where a buffer's size is known (this
-# needs optimisation), a stack guard in functions that hold arrays, relocations made
-# read-only before main, and a position-independent executable. The flags are those of
-# Linux's ELF linker and C library.
+# Debian's hardening, for a Linux build: checked C library calls where a buffer's size is
+# known, a stack guard in functions that hold arrays, probes that keep the stack from jumping
+# its guard page, checked branch targets (x86), relocations made read-only before main, and a
+# position-independent executable. Each flag is asked of the compiler or the linker first,
+# with warnings as errors, and left out where it is not had: gcc only warns that alpha and
+# hppa have no stack protector, which fails a build that treats warnings as errors. The flags
+# given (a distribution's CXXFLAGS, with its CPPFLAGS, and LDFLAGS) come first on the command
+# line, and a later flag of ours would override them, so none is added where they name it:
+# _FORTIFY_SOURCE in particular is never lowered.
+include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
+
+# The compiler's FLAG, unless the flags given match GIVEN (the flag in any of its forms).
+function(add_compiler_flag target flag given)
+    if(CMAKE_CXX_FLAGS MATCHES "${given}")
+        return()
+    endif()
+    string(MAKE_C_IDENTIFIER ${flag} name)
+    string(TOUPPER ${name} name)
+    set(CMAKE_REQUIRED_FLAGS -Werror)
+    check_cxx_compiler_flag(${flag} VORSANDE${name})
+    if(VORSANDE${name})
+        target_compile_options(${target} PRIVATE ${flag})
+    endif()
+endfunction()
+
+# The linker's -z KEYWORD, unless the linker flags given match GIVEN (the keyword or its
+# opposite).
+function(add_linker_keyword target keyword given)
+    if(CMAKE_EXE_LINKER_FLAGS MATCHES "-z[, ]*(${given})")
+        return()
+    endif()
+    string(TOUPPER ${keyword} name)
+    check_linker_flag(CXX "LINKER:--fatal-warnings;LINKER:-z,${keyword}" VORSANDE_LINKER_${name})
+    if(VORSANDE_LINKER_${name})
+        target_link_options(${target} PRIVATE LINKER:-z,${keyword})
+    endif()
+endfunction()
+
+# _FORTIFY_SOURCE=2, where neither the flags given (-D or -U) nor the compiler itself, as
+# Ubuntu's gcc does when it optimises, defines it, and where the C library then checks calls:
+# glibc does only when the build type's flags optimise. Asked again at each configuration,
+# since the flags may have changed.
+function(add_fortify_source target)
+    if(CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+        return()
+    endif()
+    set(CMAKE_TRY_COMPILE_CONFIGURATION ${CMAKE_BUILD_TYPE})
+    set(CMAKE_REQUIRED_FLAGS -Werror)
+    unset(VORSANDE_FORTIFY_DEFINED CACHE)
+    check_cxx_source_compiles("#ifndef _FORTIFY_SOURCE
+#error _FORTIFY_SOURCE is not defined
+#endif
+int main() { return 0; }" VORSANDE_FORTIFY_DEFINED)
+    if(VORSANDE_FORTIFY_DEFINED)
+        return()
+    endif()
+    set(CMAKE_REQUIRED_DEFINITIONS -D_FORTIFY_SOURCE=2)
+    unset(VORSANDE_FORTIFY_TAKEN CACHE)
+    check_cxx_source_compiles("#include <cstring>
+#if !defined __USE_FORTIFY_LEVEL || __USE_FORTIFY_LEVEL < 1
+#error the C library checks no calls here
+#endif
+int main() { return 0; }" VORSANDE_FORTIFY_TAKEN)
+    if(VORSANDE_FORTIFY_TAKEN)
+        target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
+    endif()
+endfunction()
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    include(CheckPIESupported)
-    check_pie_supported()
-    set_target_properties(vorsande PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_compile_options(vorsande PRIVATE -fstack-protector-strong
-        "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-    target_link_options(vorsande PRIVATE -Wl,-z,relro,-z,now)
+    add_compiler_flag(vorsande -fstack-protector-strong "-f(no-)?stack-protector")
+    add_compiler_flag(vorsande -fstack-clash-protection "-f(no-)?stack-clash-protection")
+    add_compiler_flag(vorsande -fcf-protection "-fcf-protection")
+    add_linker_keyword(vorsande relro "(no)?relro")
+    add_linker_keyword(vorsande now "now|lazy")
+    add_fortify_source(vorsande)
 endif()
 
 # The manual page names the default quotes file as built. It is installed compressed, as
@@ -53,7 +126,7 @@ endif()
 # gzip writes to standard output, the one form that every gzip has (OpenBSD's and NetBSD's
 # lack -k).
 configure_file(man/vorsande.6.in vorsande.6 @ONLY)
-configure_file(packaging/changelog changelog COPYONLY)
+configure_file(debian/changelog changelog COPYONLY)
 add_custom_command(OUTPUT vorsande.6.gz changelog.gz
                    COMMAND gzip -9 -n -c vorsande.6 > vorsande.6.gz
                    COMMAND gzip -9 -n -c changelog > changelog.gz
@@ -61,43 +134,28 @@ add_custom_command(OUTPUT vorsande.6.gz changelog.gz
                            ${CMAKE_CURRENT_BINARY_DIR}/changelog)
 add_custom_target(compressed_documents ALL DEPENDS vorsande.6.gz changelog.gz)
 
-# A Debian-style layout (a game in PREFIX/games, its data in PREFIX/share/games) is the
-# package preset's choice of CMAKE_INSTALL_BINDIR and CMAKE_INSTALL_DATADIR.
+# Installed directories are 0755 whatever the umask of the one who installs, as the files are
+# 0644 and 0755: made so before any file is installed (see install-directories.cmake). A
+# Debian-style layout (a game in PREFIX/games, its data in PREFIX/share/games) is
+# debian/rules' choice of CMAKE_INSTALL_BINDIR and CMAKE_INSTALL_DATADIR.
+if(NOT DEFINED CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS)
+    set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+        GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+set(install_directories ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/vorsande
+                        ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_DOCDIR})
+install(CODE "set(vorsande_directories \"${install_directories}\")")
+install(SCRIPT cmake/install-directories.cmake)
 install(TARGETS vorsande RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES quotes/quotes.kvt DESTINATION ${CMAKE_INSTALL_DATADIR}/vorsande)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+install(FILES debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-# cpack makes the Debian package from the package preset's layout, which lintian accepts: a
-# game in /usr/games. Any other layout would break Debian's rules (a program under
-# /usr/local, or a game in /usr/bin), so there cpack says where the package is made instead.
-if(CMAKE_INSTALL_PREFIX STREQUAL "/usr" AND CMAKE_INSTALL_BINDIR STREQUAL "games"
-   AND CMAKE_INSTALL_DATADIR STREQUAL "share/games")
-    set(CPACK_PACKAGE_NAME vorsande)
-    set(CPACK_PACKAGE_VENDOR "vorsande developers")
-    set(CPACK_PACKAGE_CONTACT "vorsande developers <noreply@vorsande.invalid>")
-    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print a quotation chosen at random from a quotes file")
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-        "vorsande prints one quotation, chosen at random, from a text file of
-quotations separated by lines that begin with a tilde. It reads DOS and
-Unix text files alike, runs in the same small memory whatever the size
-of the file, and comes with a file of quotations from works in the
-public domain. It is free software under the ISC licence.")
-    set(CPACK_GENERATOR DEB)
-    set(CPACK_DEBIAN_PACKAGE_SECTION games)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_STRIP_FILES ON)
-    set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-    include(${PROJECT_SOURCE_DIR}/packaging/package-time.cmake)
-    include(CPack)
-else()
-    file(WRITE ${PROJECT_BINARY_DIR}/CPackConfig.cmake
-         "message(FATAL_ERROR \"The Debian package is made only in the package preset's \"\n"
-         "    \"layout, a game in /usr/games: cmake --preset package && \"\n"
-         "    \"cmake --build --preset package && cpack --preset package\")\n")
+# cmake --install writes the list of what it installed into this file, in place. Made here,
+# by the one who builds, it stays theirs when root installs from their build, so that their
+# own later install from it can write it again.
+if(NOT EXISTS ${CMAKE_BINARY_DIR}/install_manifest.txt)
+    file(TOUCH ${CMAKE_BINARY_DIR}/install_manifest.txt)
 endif()
 
 if(VORSANDE_TESTS)

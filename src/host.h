@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The quotes file read when no argument is given: where it is depends on the host (a path
+// chosen when building, C:\QUOTES.KVT on DOS, the program's own folder on Windows).
+const char* host_default_quotes_file();
+
 // Whether file names are upper case on this host, so that the upper-cased argument is the
 // name to open.
 bool host_names_are_upper_case();

@@ -65,6 +65,10 @@ bool is_blank(char byte) {
 
 } // namespace
 
+const char* host_default_quotes_file() {
+    return "C:\\QUOTES.KVT";
+}
+
 // Names are bytes here, of no known code page.
 bool host_opens_double_byte_character(char /*byte*/) {
     return false;

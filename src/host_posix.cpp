@@ -55,6 +55,12 @@ bool write_all(int descriptor, const char* bytes, std::size_t count) {
 
 } // namespace
 
+// The build names it (DEFAULT_QUOTES_FILE): by default, the bundled file under the install
+// prefix.
+const char* host_default_quotes_file() {
+    return DEFAULT_QUOTES_FILE;
+}
+
 // Names are bytes here, of no known code page.
 bool host_opens_double_byte_character(char /*byte*/) {
     return false;
@@ -168,6 +174,30 @@ std::uint16_t host_process_id() {
     return static_cast<std::uint16_t>(getpid());
 }
 
+namespace {
+
+// A standard descriptor that the program was started without would be the next one opened,
+// the quotes file's, which would then be taken for standard output or standard error. Each
+// closed one of 0 to 2 is opened on /dev/null the other way round, so that using it fails as
+// it would have: a write to standard output or standard error, a read of standard input.
+// Where /dev/null does not open, the descriptor stays closed: a quotes file that takes it is
+// still refused as standard output, and as standard error it is open only for reading.
+void open_closed_standard_descriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; descriptor++) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        int flags = descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+        int opened = open("/dev/null", flags | O_NOCTTY);
+        if (opened >= 0 && opened != descriptor) {
+            close(opened);
+        }
+    }
+}
+
+} // namespace
+
 int main(int argument_count, char** arguments) {
+    open_closed_standard_descriptors();
     return run_quote_printer(argument_count, arguments);
 }

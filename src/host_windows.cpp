@@ -1,5 +1,6 @@
 // host_windows.cpp: the host layer for Windows, through the Win32 API, and the program's start.
 #include "host.h"
+#include "line_pieces.h"
 #include "quote_printer.h"
 
 #include <windows.h>
@@ -14,15 +15,25 @@ struct windows_host_state {
     HANDLE quote_file;                            // null while no file is open
     BY_HANDLE_FILE_INFORMATION quote_information; // as it was when it was last looked at
     const wchar_t* wide_argument;                 // the argument as it was typed
+    HANDLE output;                                // standard output; null where it is missing
+    HANDLE error;                                 // standard error; null where it is missing
+    bool output_is_console;
+    std::size_t cut_length; // how many bytes of a character the last write to the console cut
 };
 windows_host_state host;
 
-// A command line holds at most 32767 UTF-16 units, and each takes at most 4 bytes in any code
-// page (GB 18030 is the widest).
-constexpr std::size_t longest_command_line = 32767;
-char argument[longest_command_line * 4 + 1];
-wchar_t wide_name[longest_command_line + 1];
-wchar_t full_name[longest_command_line + 1];
+// A command line and a path hold at most 32767 UTF-16 units, and each takes at most 4 bytes
+// in any code page (GB 18030 is the widest).
+constexpr std::size_t longest_text = 32767;
+char argument[longest_text * 4 + 1];
+wchar_t wide_default_name[longest_text + 1];
+char default_name[longest_text * 4 + 1];
+wchar_t full_name[longest_text + 1];
+
+// What goes to the console in one write, after the start of a character that the last write
+// cut, and the characters of one WriteConsoleW.
+char console_bytes[host_write_size + 3];
+wchar_t console_text[4096];
 
 // Hundreds of nanoseconds from 1601-01-01, where the system's clock counts from, to
 // 1970-01-01.
@@ -30,6 +41,9 @@ constexpr std::int64_t unix_epoch_in_file_time = 116444736000000000;
 constexpr std::int64_t file_time_per_hundredth = 100000;
 
 bool write_all(HANDLE handle, const char* bytes, std::size_t count) {
+    if (handle == nullptr) {
+        return false;
+    }
     while (count > 0) {
         DWORD chunk = count < 0x40000000 ? static_cast<DWORD>(count) : 0x40000000;
         DWORD written = 0;
@@ -57,28 +71,61 @@ UINT output_code_page() {
     return code_page != 0 ? code_page : GetOEMCP();
 }
 
-// The argument as the core sees it and the messages show it: in the output's code page, a
-// character that it cannot hold written as its default character ("?"), never as a look-alike.
-bool take_argument(const wchar_t* wide) {
-    UINT code_page = output_code_page();
-    DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    int size = static_cast<int>(sizeof argument);
-    if (WideCharToMultiByte(code_page, flags, wide, -1, argument, size, nullptr, nullptr) == 0 &&
-        WideCharToMultiByte(code_page, 0, wide, -1, argument, size, nullptr, nullptr) == 0) {
-        return false;
-    }
-    host.wide_argument = wide;
-    return true;
+// The code page of the names in messages. A console is written its characters whatever its
+// own code page (see host_write_output), so there the names are UTF-8, in which every letter
+// shows and whose bytes are never read as another code page's; a file or a pipe gets them in
+// the output's code page, as a DOS program would have written them.
+UINT message_code_page() {
+    return host.output_is_console ? CP_UTF8 : output_code_page();
 }
 
-// The argument is opened by the wide name that was typed, which may hold letters that no code
-// page of the console holds; the default name is plain ASCII.
+// A name as the core sees it and the messages show it: in the messages' code page, a
+// character that it cannot hold written as its default character ("?"), never as a look-alike.
+bool to_message_text(const wchar_t* wide, char* text, std::size_t size) {
+    UINT code_page = message_code_page();
+    DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    int room = static_cast<int>(size);
+    return WideCharToMultiByte(code_page, flags, wide, -1, text, room, nullptr, nullptr) != 0 ||
+           WideCharToMultiByte(code_page, 0, wide, -1, text, room, nullptr, nullptr) != 0;
+}
+
+bool take_argument(const wchar_t* wide) {
+    host.wide_argument = wide;
+    return to_message_text(wide, argument, sizeof argument);
+}
+
+// QUOTES.KVT in the folder of vorsande.exe, wherever it was unpacked. Where the program's own
+// path cannot be had, the name is empty, which opens nothing.
+void find_default_name() {
+    constexpr wchar_t file[] = L"QUOTES.KVT";
+    constexpr DWORD file_size = sizeof file / sizeof file[0];
+    constexpr DWORD size = sizeof wide_default_name / sizeof wide_default_name[0];
+    DWORD length = GetModuleFileNameW(nullptr, wide_default_name, size);
+    DWORD folder = length < size ? length : 0; // a path cut short is no path
+    while (folder > 0 && wide_default_name[folder - 1] != L'\\') {
+        --folder;
+    }
+    if (folder + file_size > size) {
+        folder = 0;
+    }
+    for (DWORD index = 0; index < file_size && folder > 0; ++index) {
+        wide_default_name[folder + index] = file[index];
+    }
+    if (folder == 0) {
+        wide_default_name[0] = L'\0';
+    }
+    if (!to_message_text(wide_default_name, default_name, sizeof default_name)) {
+        default_name[0] = '\0';
+    }
+}
+
+// Each name is opened by its wide form, which may hold letters that no code page of the
+// console holds.
 const wchar_t* wide_name_of(const char* name) {
     if (name == argument) {
         return host.wide_argument;
     }
-    int size = static_cast<int>(sizeof wide_name / sizeof wide_name[0]);
-    return MultiByteToWideChar(CP_ACP, 0, name, -1, wide_name, size) != 0 ? wide_name : nullptr;
+    return name == default_name ? wide_default_name : nullptr;
 }
 
 bool begins_with(const wchar_t* text, const wchar_t* start) {
@@ -135,12 +182,160 @@ std::int64_t hundredths_since_1970() {
     return since_1970 % file_time_per_hundredth < 0 ? hundredths - 1 : hundredths;
 }
 
+// Well-formed UTF-8 is what the rule that cuts long lines takes it for (line_pieces.h).
+
+// How many bytes the UTF-8 character that `first` begins holds: 1 for ASCII, 0 where it begins
+// none.
+std::size_t utf8_length(unsigned char first) {
+    return first < 0x80 ? 1 : shape_after(first).length;
+}
+
+// How many of the `count` bytes (at least 1) are the well-formed start of one character: all
+// of it, or fewer where the bytes end inside it; 0 where they begin none.
+std::size_t character_start(const unsigned char* bytes, std::size_t count) {
+    if (bytes[0] < 0x80) {
+        return 1;
+    }
+    character_shape shape = shape_after(bytes[0]);
+    if (shape.length == 0) {
+        return 0;
+    }
+    switch (check_character(bytes, shape, bytes + count)) {
+    case character_check::well_formed:
+        return shape.length;
+    case character_check::cut_short:
+        return count;
+    default:
+        return 0;
+    }
+}
+
+// How many bytes at the end begin a character that the bytes end inside: 0 to 3.
+std::size_t cut_character_length(const unsigned char* bytes, std::size_t count) {
+    for (std::size_t back = 1; back <= 3 && back <= count; ++back) {
+        const unsigned char* start = bytes + count - back;
+        if (!is_continuation_byte(*start)) {
+            bool cut = utf8_length(*start) > back && character_start(start, back) == back;
+            return cut ? back : 0;
+        }
+    }
+    return 0;
+}
+
+bool is_well_formed_utf8(const unsigned char* bytes, std::size_t count) {
+    for (std::size_t at = 0; at < count;) {
+        std::size_t length = character_start(bytes + at, count - at);
+        if (length == 0 || length != utf8_length(bytes[at])) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+bool write_console_text(const wchar_t* text, std::size_t count) {
+    while (count > 0) {
+        DWORD written = 0;
+        if (!WriteConsoleW(host.output, text, static_cast<DWORD>(count), &written, nullptr) ||
+            written == 0) {
+            return false;
+        }
+        text += written;
+        count -= written;
+    }
+    return true;
+}
+
+// The code point of the well-formed character of `length` bytes.
+std::uint32_t code_point(const unsigned char* bytes, std::size_t length) {
+    std::uint32_t point = length == 1 ? bytes[0] : bytes[0] & (0x7Fu >> length);
+    for (std::size_t index = 1; index < length; ++index) {
+        point = point << 6 | (bytes[index] & 0x3Fu);
+    }
+    return point;
+}
+
+// Well-formed UTF-8 as the UTF-16 that WriteConsoleW takes, in writes of whole characters.
+bool write_console_characters(const unsigned char* bytes, std::size_t count) {
+    constexpr std::size_t room = sizeof console_text / sizeof console_text[0];
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < count;) {
+        std::size_t length = utf8_length(bytes[at]);
+        std::uint32_t point = code_point(bytes + at, length);
+        at += length;
+        if (units + 2 > room) {
+            if (!write_console_text(console_text, units)) {
+                return false;
+            }
+            units = 0;
+        }
+        if (point >= 0x10000) {
+            point -= 0x10000;
+            console_text[units++] = static_cast<wchar_t>(0xD800 + (point >> 10));
+            point = 0xDC00 + (point & 0x3FF);
+        }
+        console_text[units++] = static_cast<wchar_t>(point);
+    }
+    return write_console_text(console_text, units);
+}
+
+// One write of the core to the console, after what the last one left of a character that it
+// cut. What ends inside a character waits for the next write, so that a character is never
+// judged by half of it.
+bool write_console_slice(const char* bytes, std::size_t count) {
+    auto* staged = reinterpret_cast<unsigned char*>(console_bytes);
+    for (std::size_t index = 0; index < count; ++index) {
+        staged[host.cut_length + index] = static_cast<unsigned char>(bytes[index]);
+    }
+    std::size_t total = host.cut_length + count;
+    std::size_t cut = cut_character_length(staged, total);
+    std::size_t whole = total - cut;
+    bool written = is_well_formed_utf8(staged, whole)
+                       ? write_console_characters(staged, whole)
+                       : write_all(host.output, console_bytes, whole);
+    for (std::size_t index = 0; index < cut; ++index) {
+        staged[index] = staged[whole + index];
+    }
+    host.cut_length = cut;
+    return written;
+}
+
+// A handle that the process was not given, or was given closed, is missing: it is never
+// written, even where a file that the program opens later gets the same value.
+HANDLE standard_handle(DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+        return nullptr;
+    }
+    SetLastError(NO_ERROR);
+    return GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR ? handle
+                                                                                  : nullptr;
+}
+
+// The core ends what it writes with a line end, so no character is left cut at the end of a
+// run; were one left, its bytes go out as they stand, and a failure to write them fails the
+// run as any failed write does.
+int finish_output(int status) {
+    if (host.cut_length == 0 || write_all(host.output, console_bytes, host.cut_length) ||
+        status != exit_printed) {
+        return status;
+    }
+    host_write_diagnostic("vorsande: error writing standard output");
+    return exit_failed;
+}
+
 } // namespace
 
-// The argument reaches the message in the console's code page (see take_argument), which may
+const char* host_default_quotes_file() {
+    find_default_name();
+    return default_name;
+}
+
+// A name reaches the message in the messages' code page (see message_code_page), which may
 // be one of two bytes a character, such as Japanese Shift-JIS.
 bool host_opens_double_byte_character(char byte) {
-    return IsDBCSLeadByteEx(output_code_page(), static_cast<BYTE>(byte)) != 0;
+    UINT code_page = message_code_page();
+    return code_page != CP_UTF8 && IsDBCSLeadByteEx(code_page, static_cast<BYTE>(byte)) != 0;
 }
 
 bool host_names_are_upper_case() {
@@ -201,23 +396,34 @@ bool host_close_quote_file() {
     return closed;
 }
 
-// The bytes go out as they are: a console shows them in its output code page.
+// A file or a pipe gets the bytes as they are. A console gets well-formed UTF-8 as the
+// characters that it encodes, and any other bytes as they are, which it shows in its output
+// code page (a DOS quotes file, say).
 bool host_write_output(const char* bytes, std::size_t count) {
-    return write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes, count);
+    if (!host.output_is_console) {
+        return write_all(host.output, bytes, count);
+    }
+    while (count > 0) {
+        std::size_t slice = count < host_write_size ? count : host_write_size;
+        if (!write_console_slice(bytes, slice)) {
+            return false;
+        }
+        bytes += slice;
+        count -= slice;
+    }
+    return true;
 }
 
 bool host_output_is_quote_file() {
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     BY_HANDLE_FILE_INFORMATION written{};
-    return GetFileType(output) == FILE_TYPE_DISK &&
-           GetFileInformationByHandle(output, &written) != 0 &&
+    return host.output != nullptr && GetFileType(host.output) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(host.output, &written) != 0 &&
            same_file(written, host.quote_information);
 }
 
 void host_write_diagnostic(const char* text) {
-    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    write_all(error, text, length_of(text));
-    write_all(error, host_line_end, sizeof host_line_end - 1);
+    write_all(host.error, text, length_of(text));
+    write_all(host.error, host_line_end, sizeof host_line_end - 1);
 }
 
 // The system's clock is always read: GetSystemTimeAsFileTime cannot fail. The conversion
@@ -235,6 +441,10 @@ std::uint16_t host_process_id() {
 // by the system's own rules, and nothing expands wildcards in it. No constructor of a
 // program-wide variable runs, as on DOS: each must be constant-initialized.
 extern "C" [[noreturn]] void windows_start() {
+    host.output = standard_handle(STD_OUTPUT_HANDLE);
+    host.error = standard_handle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    host.output_is_console = host.output != nullptr && GetConsoleMode(host.output, &mode) != 0;
     int count = 0;
     wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
     if (words == nullptr || (count > 1 && !take_argument(words[1]))) {
@@ -243,5 +453,6 @@ extern "C" [[noreturn]] void windows_start() {
     }
     char program_name[] = "VORSANDE";
     char* arguments[] = {program_name, count > 1 ? argument : nullptr, nullptr};
-    ExitProcess(static_cast<UINT>(run_quote_printer(count > 1 ? 2 : 1, arguments)));
+    int status = run_quote_printer(count > 1 ? 2 : 1, arguments);
+    ExitProcess(static_cast<UINT>(finish_output(status)));
 }

@@ -1,7 +1,10 @@
 // line_reader.cpp: read_line, one piece of the stream at a time.
 #include "line_reader.h"
 
+#include "line_pieces.h"
 #include "text_stream.h"
+
+#include <cstring>
 
 line_reader_state line_reader;
 
@@ -17,14 +20,19 @@ constexpr unsigned char carriage_return = 0x0D;
 
 // A piece ends at the first line feed of the window, when fewer than 255 characters stand
 // before it: the line feed is taken with the piece, and a carriage return directly before it
-// is dropped. Otherwise the piece is the window's first 255 characters (or all there are, at
-// the end of the data), and the line goes on in the next piece. So a line of exactly 255
-// characters gives them as one piece, and its line end an empty piece after it.
+// is dropped. Otherwise the line goes on in the next piece, and this one holds what the rule of
+// line_pieces.h gives: 255 bytes, or 252 to 254 so as not to end inside a character. So a line
+// of exactly 255 characters gives them as one piece, and its line end an empty piece after it.
+// A window shorter than a piece is the rest of the data.
 bool read_line() {
     std::size_t window = fill_window();
     const unsigned char* next = text_stream.next;
-    const auto* feed = static_cast<const unsigned char*>(__builtin_memchr(next, line_feed, window));
-    std::size_t length = window < longest_line ? window : longest_line;
+    const auto* feed = static_cast<const unsigned char*>(std::memchr(next, line_feed, window));
+    std::size_t length = window;
+    if (window > longest_line) {
+        std::size_t decided = piece_length(next, next + window);
+        length = decided != 0 ? decided : longest_line;
+    }
     std::size_t consumed = length;
     if (feed != nullptr) {
         auto feed_at = static_cast<std::size_t>(feed - next);
@@ -34,7 +42,7 @@ bool read_line() {
             consumed = feed_at + 1;
         }
     }
-    __builtin_memcpy(line_reader.line_buffer, next, length);
+    std::memcpy(line_reader.line_buffer, next, length);
     line_reader.line_buffer[length] = '\0';
     text_stream.next = next + consumed;
     return consumed > 0;

@@ -7,10 +7,6 @@
 #include "separator_passes.h"
 #include "text_stream.h"
 
-#ifndef DEFAULT_QUOTES_FILE
-#define DEFAULT_QUOTES_FILE "quotes.kvt"
-#endif
-
 quote_printer_state quote_printer;
 
 void reset_quote_printer() {
@@ -73,7 +69,8 @@ void write_line_buffer() {
 // so; elsewhere it is opened as it stands, and only messages show it upper-cased.
 void take_file_name(int argument_count, char** arguments) {
     quote_printer.file_name_given = argument_count > 1;
-    quote_printer.file_name = quote_printer.file_name_given ? arguments[1] : DEFAULT_QUOTES_FILE;
+    quote_printer.file_name =
+        quote_printer.file_name_given ? arguments[1] : host_default_quotes_file();
     if (quote_printer.file_name_given && host_names_are_upper_case()) {
         for (char* byte = arguments[1]; *byte != '\0'; ++byte) {
             *byte = upper_cased(*byte);

@@ -90,7 +90,7 @@ file_offset bytes_until_checkpoint_due() {
 // Counts the separator lines from the stream's `next` on, up to where the next checkpoint
 // falls due, or to the end of the stretch. From where one is due, it looks for the next
 // separator line alone; that line becomes the checkpoint. The count then goes on just past
-// the line's mark, where the next piece begins 254 bytes on, unless a line feed comes first.
+// the line's mark, inside the piece that the mark begins.
 void count_towards_checkpoint(separator_search& search, quote_number& counted) {
     file_offset until_due = bytes_until_checkpoint_due();
     auto left = static_cast<file_offset>(text_stream.end - text_stream.next);
@@ -105,7 +105,7 @@ void count_towards_checkpoint(separator_search& search, quote_number& counted) {
     text_stream.next = found ? search.found_at + 1 : scanned_to;
     if (found) {
         record_checkpoint(counted, offset_of(search.found_at), search.found_at[-1]);
-        search.piece_distance = longest_line - 1;
+        search.piece_start = -1;
     }
 }
 

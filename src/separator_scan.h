@@ -1,23 +1,14 @@
-// separator_scan.h: the scans that count the separator lines in the stream's bytes without
-// cutting them into lines, and the choice among them.
+// separator_scan.h: the scan of the stream's bytes for separator lines, without cutting them
+// into lines, by whichever of the scans of separator_scan_paths.h the machine runs fastest.
 #pragma once
 
-#include "types_and_limits.h"
-
-#include <cstddef>
-
-// What a pass carries from one stretch to the next.
-struct separator_search {
-    quote_number wanted;           // the separator lines still to be counted off
-    std::size_t piece_distance;    // how far into the stretch the next piece begins; 0 when at
-                                   // its first byte, as at the start of a line
-    const unsigned char* found_at; // once wanted is 0: where the last one counted begins
-    const unsigned char* end_mark; // a Ctrl-Z that the scan met, where the data ends; or null
-};
+#include "separator_scan_paths.h"
 
 // Counts the separator lines of the stretch from `from` to `to` off search.wanted, and leaves
-// search.piece_distance as it stands at `to`. Returns whether wanted came down to 0. The scan
-// may look at the byte before `from` and up to scan_overrun bytes past `to`.
+// search.piece_start as it stands at `to`, for the next stretch. Returns whether wanted came
+// down to 0. The scan may look at the 8 bytes before `from` (stretch_history), and up to
+// scan_overrun bytes past `to`; only those before `from` that belong to the piece that runs
+// into the stretch change a result.
 //
 // Where scan_meets_end_marks(), the scan also looks for the Ctrl-Z that ends the data: it
 // counts only the separator lines before the first one, sets end_mark to it and goes no

@@ -1,19 +1,19 @@
 // separator_scan_blocks.h: the loop of the vector scans over the blocks of a stretch, which
 // each vector scan builds with block operations of its own set of instructions.
 //
-// A line begins at the stretch's first byte (when piece_distance is 0) and after every line
+// A line begins at the stretch's first byte (when piece_start is 0) and after every line
 // feed. So a block's line starts are where the byte before holds a line feed: the scans load
 // each block twice, once one byte earlier, and compare both loads at once. A line start that
 // holds the mark begins a separator line.
 //
-// The pieces of a long line begin 255, 510, ... bytes after its start, with no line feed
-// before them, so the comparison does not see them. Even a line that begins at a block's
-// first byte has its first piece start 255 bytes on, in the block that begins 192 bytes on
-// (255 rounded down to whole blocks). So a piece can only start in a block that begins 192
-// bytes or more after the block in which the last line began. When the loop comes to such a
-// block, and no line begins at the block's first byte, it crosses the line at hand instead:
-// it searches for the line's end and looks only at its piece starts on the way, then goes on
-// from the block that holds the line feed.
+// The pieces of a long line begin 252 to 255 bytes after the one before (line_pieces.h), with
+// no line feed before them, so the comparison does not see them. Even a line that begins at a
+// block's first byte has its first piece start 252 bytes on or more, in the block that begins
+// 192 bytes on (252 rounded down to whole blocks) or later. So a piece can only start in a
+// block that begins 192 bytes or more after the block in which the last line began. When the loop
+// comes to such a block, and no line begins at the block's first byte, it crosses the line at hand
+// instead: it searches for the line's end and looks only at its piece starts on the way, then goes
+// on from the block that holds the line feed.
 //
 // Most of a file is lines that begin every block or two. There the loop counts a run of
 // blocks at once (count_blocks): it adds up the separator lines of each block without
@@ -25,8 +25,9 @@
 // each block with it too. Where it meets one, the stretch ends there: a run that holds one is
 // counted again up to it, block by block.
 //
-// At the end of the stretch, piece_distance says where the next piece begins, so that the
-// next stretch goes on where this one stopped. Offsets count from the stretch's start.
+// At the end of the stretch, piece_start says where the piece that runs on into the next
+// stretch began, so that the next stretch goes on where this one stopped. Offsets count from
+// the stretch's start.
 //
 // Each set of instructions gives the loop its operations as functions of its own, found by the
 // type of their first argument (an empty struct that names the set, or the set's tally):
@@ -42,6 +43,7 @@
 #include "separator_scan_paths.h"
 
 #include <cstdint>
+#include <cstring>
 
 #define SCAN_INLINE inline __attribute__((always_inline))
 
@@ -53,8 +55,9 @@ static_assert(scan_overrun >= block_size,
               "a block loaded at the stretch's end stays in the buffer");
 
 // How far after the block in which the last line began a piece can first start.
+constexpr std::size_t shortest_cut_piece = longest_line - piece_lookahead;
 constexpr auto quiet_for_a_piece =
-    static_cast<std::ptrdiff_t>(longest_line / block_size * block_size);
+    static_cast<std::ptrdiff_t>(shortest_cut_piece / block_size * block_size);
 static_assert(quiet_for_a_piece == 3 * block_size, "a piece starts three blocks on or later");
 
 // A run counts at most 63 blocks: the tallies keep a byte for each byte of a load, which
@@ -88,11 +91,11 @@ struct vector_stretch {
     quote_number wanted;
 };
 
-// When a piece begins at piece_distance, not at the stretch's first byte, start_block stands
-// three blocks back, so that the first block already crosses the line that runs into it.
+// When the stretch begins inside a piece, start_block stands three blocks back, so that the
+// first block already crosses the line that runs into it.
 SCAN_INLINE vector_stretch stretch_of(const unsigned char* from, const unsigned char* to,
                                       const separator_search& search) {
-    std::ptrdiff_t start_block = search.piece_distance == 0 ? 0 : -quiet_for_a_piece;
+    std::ptrdiff_t start_block = search.piece_start == 0 ? 0 : -quiet_for_a_piece;
     return {from, static_cast<std::size_t>(to - from), start_block, search.wanted};
 }
 
@@ -103,18 +106,17 @@ SCAN_INLINE bool line_may_run_into_piece(const vector_stretch& stretch, std::siz
            !(at > 0 && stretch.from[at - 1] == line_feed);
 }
 
-// Where the next piece begins on the line that runs at `at`. The search back for the line's
-// start stops at the stretch's first byte: what lies before it, piece_distance tells.
-SCAN_INLINE std::size_t piece_after(const vector_stretch& stretch, std::size_t at,
-                                    const separator_search& search) {
+// Where the piece began that runs at `at`: at the last line start before it, whose first piece
+// cannot reach so far (see the head of the file), or, where the line began before the stretch,
+// where piece_start says. The search back for the line's start stops at the stretch's first
+// byte.
+SCAN_INLINE std::ptrdiff_t current_piece(const vector_stretch& stretch, std::size_t at,
+                                         const separator_search& search) {
     std::size_t line_start = stretch.start_block < 0 ? 0 : at;
     while (line_start > 0 && stretch.from[line_start - 1] != line_feed) {
         --line_start;
     }
-    if (line_start > 0) {
-        return line_start + longest_line;
-    }
-    return search.piece_distance == 0 ? longest_line : search.piece_distance;
+    return line_start > 0 ? static_cast<std::ptrdiff_t>(line_start) : search.piece_start;
 }
 
 // The data ends at the Ctrl-Z `at` bytes into the stretch, and so does the stretch.
@@ -125,12 +127,12 @@ SCAN_INLINE void end_stretch_at(vector_stretch& stretch, std::size_t at, separat
 
 // Crosses the long line that runs at `at`: a search finds its end, and only its piece starts
 // are looked at on the way. Returns the block where the loop goes on, the one that holds the
-// line feed; or the end of the stretch, when the line runs past it (piece_distance is then
-// set) or when wanted has come down to 0 (found_at is then set).
+// line feed; or the end of the stretch, when the line runs past it (piece_start is then set)
+// or when wanted has come down to 0 (found_at is then set).
 template <typename instructions>
 SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
                                         separator_search& search) {
-    std::size_t next_piece = piece_after(stretch, at, search);
+    std::ptrdiff_t piece = current_piece(stretch, at, search);
     const unsigned char* feed =
         line_feed_or_end_mark(instructions{}, stretch.from + at, stretch.from + stretch.length);
     if (feed != nullptr && *feed == end_of_data_mark) {
@@ -140,13 +142,15 @@ SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
     std::size_t line_end =
         feed != nullptr ? static_cast<std::size_t>(feed - stretch.from) : stretch.length;
     search.wanted = stretch.wanted;
-    bool found = count_marked_pieces(stretch.from, next_piece, line_end, search);
+    bool found =
+        count_marked_pieces_after(stretch.from, piece, static_cast<std::ptrdiff_t>(line_end),
+                                  stretch.from + stretch.length, search);
     stretch.wanted = search.wanted;
     if (found) {
         return stretch.length;
     }
     if (feed == nullptr) {
-        search.piece_distance = next_piece - stretch.length;
+        search.piece_start = piece - static_cast<std::ptrdiff_t>(stretch.length);
         return stretch.length;
     }
     return line_end - line_end % block_size;
@@ -193,7 +197,7 @@ SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::siz
     run_total total = tally_total(tally);
     if (__builtin_expect(total.end_mark, 0)) {
         const auto* mark = static_cast<const unsigned char*>(
-            __builtin_memchr(stretch.from + run_start, end_of_data_mark, at - run_start));
+            std::memchr(stretch.from + run_start, end_of_data_mark, at - run_start));
         end_stretch_at(stretch, static_cast<std::size_t>(mark - stretch.from), search);
         at = run_start;
         return;
@@ -209,13 +213,13 @@ SCAN_INLINE bits within_stretch(bits mask, const vector_stretch& stretch, std::s
                : mask;
 }
 
-// The block's marked line starts. Its first byte is a line start when piece_distance is 0,
+// The block's marked line starts. Its first byte is a line start when piece_start is 0,
 // whatever the byte before the stretch holds.
 SCAN_INLINE bits separators_within_stretch(bits separators, const vector_stretch& stretch,
                                            std::size_t at, const separator_search& search) {
     if (at == 0) {
         separators &= ~bits{1};
-        separators |= search.piece_distance == 0 && stretch.from[0] == separator_mark ? 1 : 0;
+        separators |= search.piece_start == 0 && stretch.from[0] == separator_mark ? 1 : 0;
     }
     return within_stretch(separators, stretch, at);
 }
@@ -227,13 +231,15 @@ SCAN_INLINE std::size_t nth_set_bit(bits set, quote_number n) {
     return static_cast<std::size_t>(__builtin_ctzll(set));
 }
 
-// Where the next piece begins, seen from the end of the stretch.
+// Where the piece began that runs on past the end of the stretch. (A piece after the last line
+// start there would have been crossed to.)
 SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& search) {
     search.wanted = stretch.wanted;
     if (stretch.length > 0) {
-        search.piece_distance = stretch.from[stretch.length - 1] == line_feed
-                                    ? 0
-                                    : piece_after(stretch, stretch.length, search) - stretch.length;
+        auto length = static_cast<std::ptrdiff_t>(stretch.length);
+        search.piece_start = stretch.from[stretch.length - 1] == line_feed
+                                 ? 0
+                                 : current_piece(stretch, stretch.length, search) - length;
     }
 }
 

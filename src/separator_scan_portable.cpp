@@ -2,25 +2,34 @@
 // memchr, and the piece starts of each line looked at.
 #include "separator_scan_paths.h"
 
+#include <cstring>
+
 // The carriage return that read_line drops before a line feed moves no piece start: pieces
-// start every 255 bytes from the line's start either way, and a piece that starts at that
-// carriage return (after a line of 255 characters, say) does not start with the mark.
+// start where the rule of line_pieces.h puts them from the line's start either way, and a piece
+// that starts at that carriage return (after a line of 255 characters, say) does not start
+// with the mark. A piece that begins at a line's start is looked at here; a piece that began
+// before the stretch was looked at with the stretch before.
 bool scan_portable(separator_search& search, const unsigned char* from, const unsigned char* to) {
     const unsigned char* line = from;
-    std::size_t piece = search.piece_distance; // from the line's start
-    for (;;) {
+    std::ptrdiff_t piece = search.piece_start; // the current piece, from the line's start
+    while (line < to) {
+        if (piece == 0 && *line == separator_mark && --search.wanted == 0) {
+            search.found_at = line;
+            return true;
+        }
         auto left = static_cast<std::size_t>(to - line);
-        const auto* feed =
-            static_cast<const unsigned char*>(__builtin_memchr(line, line_feed, left));
-        std::size_t line_length = feed != nullptr ? static_cast<std::size_t>(feed - line) : left;
-        if (count_marked_pieces(line, piece, line_length, search)) {
+        const auto* feed = static_cast<const unsigned char*>(std::memchr(line, line_feed, left));
+        auto line_end = static_cast<std::ptrdiff_t>(feed != nullptr ? feed - line : to - line);
+        if (count_marked_pieces_after(line, piece, line_end, to, search)) {
             return true;
         }
         if (feed == nullptr) {
-            search.piece_distance = piece - line_length;
+            search.piece_start = piece - line_end;
             return false;
         }
         line = feed + 1;
         piece = 0;
     }
+    search.piece_start = piece;
+    return false;
 }

@@ -4,6 +4,7 @@
 
 #include "separator_scan_blocks.h"
 
+#include <cstring>
 #include <immintrin.h>
 
 namespace {
@@ -59,7 +60,7 @@ SCAN_INLINE std::size_t bit_count(sse2 /*set*/, bits set) {
 SCAN_INLINE const unsigned char* line_feed_or_end_mark(sse2 /*set*/, const unsigned char* from,
                                                        const unsigned char* to) {
     return static_cast<const unsigned char*>(
-        __builtin_memchr(from, line_feed, static_cast<std::size_t>(to - from)));
+        std::memchr(from, line_feed, static_cast<std::size_t>(to - from)));
 }
 
 // The separator lines of a run, counted in each of 16 byte lanes: a marked line start is

@@ -4,6 +4,8 @@
 
 #include "host.h"
 
+#include <cstring>
+
 text_stream_state text_stream;
 
 void reset_text_stream() {
@@ -12,10 +14,11 @@ void reset_text_stream() {
 
 namespace {
 
-// Every read lands at the same aligned place, the read area. The bytes not yet delivered,
-// fewer than a window, are moved in front of it before the next read, so that a window always
-// lies in one piece. A scan may look at the byte before the bytes it is given, which those
-// kept bytes never reach back to, and up to scan_overrun bytes past the read area.
+// Every read lands at the same aligned place, the read area. For read_line, the bytes not yet
+// delivered, fewer than a window, are moved in front of it before the next read, so that a
+// window always lies in one piece; for a pass, the last bytes of the read before it are
+// (stretch_history). A scan may look at the bytes before the bytes it is given, which never
+// reach back to the buffer's first byte, and up to scan_overrun bytes past the read area.
 alignas(64) unsigned char stream_buffer[line_window + host_read_size + scan_overrun];
 constexpr unsigned char* read_area = stream_buffer + line_window;
 
@@ -58,7 +61,7 @@ void hold(std::size_t count) {
     while (!text_stream.at_end && undelivered() < count) {
         std::size_t kept = undelivered();
         unsigned char* kept_start = read_area - kept;
-        __builtin_memmove(kept_start, text_stream.next, kept);
+        std::memmove(kept_start, text_stream.next, kept);
         text_stream.next = kept_start;
         text_stream.end = read_area;
         read_more();
@@ -68,8 +71,8 @@ void hold(std::size_t count) {
 // Ends the data at the first Ctrl-Z of the `count` bytes from `next` on; returns how many of
 // them are data.
 std::size_t end_data_within(std::size_t count) {
-    const auto* mark = static_cast<const unsigned char*>(
-        __builtin_memchr(text_stream.next, end_of_data_mark, count));
+    const auto* mark =
+        static_cast<const unsigned char*>(std::memchr(text_stream.next, end_of_data_mark, count));
     if (mark == nullptr) {
         return count;
     }
@@ -139,9 +142,7 @@ bool next_stretch() {
     if (text_stream.at_end) {
         return false;
     }
-    if (checkpoint_capacity > 0) {
-        read_area[-1] = text_stream.end[-1];
-    }
+    std::memmove(read_area - stretch_history, text_stream.end - stretch_history, stretch_history);
     text_stream.next = read_area;
     text_stream.end = read_area;
     read_more();

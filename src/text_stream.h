@@ -8,13 +8,20 @@
 // (end_data_at).
 #pragma once
 
+#include "line_pieces.h"
 #include "types_and_limits.h"
 
 #include <cstddef>
 
 // read_line looks for the end of its piece among this many bytes: a line feed at the 256th
-// still ends a line of 255 characters when a carriage return stands before it.
-constexpr std::size_t line_window = longest_line + 1;
+// still ends a line of 255 characters when a carriage return stands before it, and the 256th
+// to 258th bytes tell whether the 255th ends a character (line_pieces.h).
+constexpr std::size_t line_window = longest_line + piece_lookahead;
+static_assert(line_window > longest_line, "the window holds the byte after a piece");
+
+// How many bytes before a read a scan may look back at: the rule of pieces looks up to four
+// bytes back from the cut of a piece that runs into the read.
+constexpr std::size_t stretch_history = pieces_end_between_characters ? 8 : 0;
 
 // The bytes read and not yet delivered lie from `next` to `end`. read_line takes a piece of
 // them at a time through a window, a pass takes all of them at once: each moves `next` past
@@ -52,9 +59,8 @@ void lift_limit();
 // there, at most a window.
 std::size_t fill_window();
 // For the passes, once every byte up to `end` has been looked at: the next read, or false at
-// the end of the data. Its bytes have not been looked at for a Ctrl-Z. The byte before it in
-// the buffer is the last of the stretch before, so that a count sees the byte before each of
-// its bytes from the file's second on.
+// the end of the data. Its bytes have not been looked at for a Ctrl-Z. The last bytes of the
+// read before lie in front of it, as many as the rule of pieces may look back at.
 bool next_stretch();
 // Ends the data at the first Ctrl-Z from `next` to `end`, if there is one.
 void end_data_at_first_mark();

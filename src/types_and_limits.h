@@ -3,13 +3,14 @@
 //
 // The words, as the code uses them:
 //   line            the bytes of the file up to a line feed, or up to the end of the data.
-//   piece           what read_line delivers of a line: its first 255 characters, the next 255,
-//                   and so on to the line's end. A line of 255 characters or fewer is one piece.
+//   piece           what read_line delivers of a line: its first 255 bytes, the next 255, and
+//                   so on to the line's end, each cut a little short where it would end inside
+//                   a UTF-8 character (line_pieces.h). A line of 255 bytes or fewer is one piece.
 //   separator line  a piece whose first character is the mark, a tilde.
 //   quote           the pieces after a separator line (or the file's start) up to the next
 //                   separator line (or the end of the data). Quotes count from 1.
 //   read            the bytes that one read of the host brings, up to the first Ctrl-Z.
-//   window          the 256 bytes in which read_line looks for the end of its piece.
+//   window          the 258 bytes in which read_line looks for the end of its piece.
 //   pass            a run over the file that looks for separator lines alone: the count, over
 //                   the whole file, and the skip, up to the chosen quote.
 //   stretch         the bytes that one call of a scan looks at: a read, or the rest of one.
@@ -41,8 +42,8 @@ using quote_number = std::uint64_t;
 // so that a file past 4 GiB reads to its end.
 using file_offset = std::uint64_t;
 
-// The most characters of a line that read_line delivers: a longer line of the file comes in
-// pieces of this many, the last piece ending at the line end.
+// The most bytes of a line that read_line delivers at once: a longer line of the file comes in
+// pieces of at most this many, the last piece ending at the line end.
 constexpr std::size_t longest_line = 255;
 
 // How many bytes the core asks of the host in one read, and how many it gathers before one

@@ -1,15 +1,19 @@
-// clock_preload.cpp: a clock for the end-to-end tests, preloaded into the program where
-// faketime cannot do what they need: under qemu-user (with qemu's -E LD_PRELOAD=), and for a
-// clock that fails or a file that changes during a run. It stands the real-time clock still
-// at VORSANDE_TEST_CLOCK, a time in UTC written as faketime -f reads it ("YYYY-MM-DD
-// HH:MM:SS.fraction"); at "unreadable" no reading succeeds, as none does past 2038 with a
+// clock_preload.cpp: the clock of the end-to-end tests, preloaded into the program (under
+// qemu-user, with qemu's -E LD_PRELOAD=). It keeps nothing outside the process, so that no
+// run can be disturbed by what another left behind. It stands the real-time clock still at
+// VORSANDE_TEST_CLOCK, a time in UTC written "YYYY-MM-DD HH:MM:SS.fraction" (as faketime -f
+// reads it, in UTC); at "unreadable" no reading succeeds, as none does past 2038 with a
 // 32-bit time_t. VORSANDE_TEST_PROCESS_ID is what getpid returns. At the first reading of the
 // clock, which the program takes between its two passes, the file VORSANDE_TEST_CHANGE gets
-// the bytes of VORSANDE_TEST_CHANGE_TO, in place. Left unset, each is the system's own.
+// the bytes of VORSANDE_TEST_CHANGE_TO, in place. Left unset, each is the system's own. With
+// VORSANDE_TEST_PRELOAD_PROBE set, it says on loading that it was loaded.
+// Built alone, as a runner that has no CMake build does:
+//   c++ -shared -fPIC -O2 -o clock_preload.so tests/clock_preload.cpp -ldl
 //
 // Built without _TIME_BITS, whatever the build asks, so that clock_gettime here is the C
-// library's own symbol: on a 32-bit system that is the one with 32-bit seconds, which a
-// program built without 64-bit time calls; one built with it calls __clock_gettime64.
+// library's own symbol with its own struct timespec: on a 32-bit glibc that is the one with
+// 32-bit seconds, which a program built without 64-bit time calls; one built with it calls
+// __clock_gettime64, which is taken over as well.
 #undef _TIME_BITS
 #undef _FILE_OFFSET_BITS
 
@@ -18,32 +22,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The readings as the C library lays them out. Its own timespec holds seconds and
-// nanoseconds as long; the 64-bit one of a 32-bit system pads 32-bit nanoseconds to 64 bits,
-// on the side that keeps them where a long would be.
-struct native_timespec {
-    long seconds;
-    long nanoseconds;
-};
-struct timespec64 {
-    std::int64_t seconds;
+// glibc's timespec as a build with 64-bit time has it on a system whose own is 32 bits
+// (bits/types/struct_timespec.h): glibc's 64-bit seconds, and a long of nanoseconds padded to
+// 64 bits on the side that keeps it where the low half of a 64-bit field would be. glibc names
+// no such type for a build without 64-bit time, so it is laid out here with glibc's types.
+#if defined(__GLIBC__) && __TIMESIZE == 32
+#define CLOCK_PRELOAD_TIME64
+struct clock_preload_timespec64 {
+    __time64_t tv_sec;
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    std::int32_t padding;
-    std::int32_t nanoseconds;
+    int : 32;
+    long tv_nsec;
 #else
-    std::int32_t nanoseconds;
-    std::int32_t padding;
+    long tv_nsec;
+    int : 32;
 #endif
 };
+#endif
 
-constexpr int clock_realtime = 0;
+namespace {
 
 struct test_clock {
     std::int64_t seconds;
@@ -121,12 +124,12 @@ enum class reading_from { system, test_clock, nowhere };
 // Where a reading of the clock comes from, and the test clock's time where it gives it. A
 // setting that is not a time stops the program, so that a mistyped case does not run on the
 // system's clock.
-reading_from clock_source(int clock_id, test_clock& clock) {
-    if (clock_id == clock_realtime) {
+reading_from clock_source(clockid_t clock_id, test_clock& clock) {
+    if (clock_id == CLOCK_REALTIME) {
         change_the_file_once();
     }
     const char* text = std::getenv("VORSANDE_TEST_CLOCK");
-    if (clock_id != clock_realtime || text == nullptr) {
+    if (clock_id != CLOCK_REALTIME || text == nullptr) {
         return reading_from::system;
     }
     if (std::strcmp(text, "unreadable") == 0) {
@@ -143,48 +146,59 @@ template <typename function> function next_definition(const char* name) {
     return reinterpret_cast<function>(dlsym(RTLD_NEXT, name));
 }
 
+// Said on standard error, the one stream that a probe sees whatever the program prints.
+__attribute__((constructor)) void say_when_loaded() {
+    if (std::getenv("VORSANDE_TEST_PRELOAD_PROBE") != nullptr) {
+        std::fputs("clock_preload: loaded\n", stderr);
+    }
+}
+
 } // namespace
 
 // A reading that does not fit fails, as the C library's own does.
-extern "C" int clock_gettime(int clock_id, native_timespec* reading) {
+extern "C" int clock_gettime(clockid_t clock_id, timespec* reading) {
     test_clock clock{};
     reading_from source = clock_source(clock_id, clock);
     if (source == reading_from::system) {
-        return next_definition<int (*)(int, native_timespec*)>("clock_gettime")(clock_id, reading);
+        return next_definition<int (*)(clockid_t, timespec*)>("clock_gettime")(clock_id, reading);
     }
-    if (source == reading_from::nowhere || static_cast<long>(clock.seconds) != clock.seconds) {
+    if (source == reading_from::nowhere || static_cast<time_t>(clock.seconds) != clock.seconds) {
         errno = EOVERFLOW;
         return -1;
     }
-    reading->seconds = static_cast<long>(clock.seconds);
-    reading->nanoseconds = clock.nanoseconds;
+    *reading = timespec{};
+    reading->tv_sec = static_cast<time_t>(clock.seconds);
+    reading->tv_nsec = clock.nanoseconds;
     return 0;
 }
 
-// The C library's name for the call, which the preload must take over.
+#ifdef CLOCK_PRELOAD_TIME64
+// The C library's name for the call with 64-bit time, which the preload must take over.
 // NOLINTNEXTLINE(bugprone-reserved-identifier)
-extern "C" int __clock_gettime64(int clock_id, timespec64* reading) {
+extern "C" int __clock_gettime64(clockid_t clock_id, clock_preload_timespec64* reading) {
     test_clock clock{};
     reading_from source = clock_source(clock_id, clock);
     if (source == reading_from::system) {
-        return next_definition<int (*)(int, timespec64*)>("__clock_gettime64")(clock_id, reading);
+        return next_definition<int (*)(clockid_t, clock_preload_timespec64*)>("__clock_gettime64")(
+            clock_id, reading);
     }
     if (source == reading_from::nowhere) {
         errno = EOVERFLOW;
         return -1;
     }
-    *reading = timespec64{};
-    reading->seconds = clock.seconds;
-    reading->nanoseconds = clock.nanoseconds;
+    *reading = clock_preload_timespec64{};
+    reading->tv_sec = clock.seconds;
+    reading->tv_nsec = clock.nanoseconds;
     return 0;
 }
+#endif
 
-extern "C" int getpid() {
+extern "C" pid_t getpid() {
     const char* text = std::getenv("VORSANDE_TEST_PROCESS_ID");
     if (text == nullptr) {
-        return next_definition<int (*)()>("getpid")();
+        return next_definition<pid_t (*)()>("getpid")();
     }
-    return std::atoi(text);
+    return static_cast<pid_t>(std::atoi(text));
 }
 
 // A file that changes at the program's seeks, and a file system whose clock shows no change.

@@ -1,34 +1,39 @@
 #!/usr/bin/env bash
 # end_to_end.sh: runs the built program as a process, for what only a whole process shows.
-# Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE [CLOCK_PRELOAD [EMULATOR...]]
-# The clock is pinned with faketime. CLOCK_PRELOAD, the build of tests/clock_preload.cpp,
-# makes it fail and changes the quotes file at its reading, in the cases that need it. A
-# program of another architecture runs under EMULATOR (qemu-user and its options), where
-# faketime cannot load: the preload pins the clock there for every case.
+# Usage: end_to_end.sh PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE CLOCK_PRELOAD [EMULATOR...]
+# CLOCK_PRELOAD, the build of tests/clock_preload.cpp, pins the clock in the cases that need
+# it, makes it fail, and changes the quotes file at its reading. A program of another
+# architecture runs under EMULATOR (qemu-user and its options), which preloads it there.
+# Where the dynamic linker takes no LD_PRELOAD, the cases that need the preload say so and
+# are skipped. Every run and every wait has a time limit: a case that takes longer fails.
 # Written for bash 3.2 and the BSDs' tools as well as GNU's; a case that needs what this
 # system lacks says so and is skipped.
 set -u
 
+if [ $# -lt 4 ]; then
+    echo "usage: $0 PROGRAM DATA_DIRECTORY DEFAULT_QUOTES_FILE CLOCK_PRELOAD [EMULATOR...]" >&2
+    exit 2
+fi
+if [ ! -f "$4" ]; then
+    echo "$0: no clock preload at $4" >&2
+    exit 2
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 data=$(cd "$2" && pwd)
 default_file=$3
-shift 3
+clock_preload=$(cd "$(dirname "$4")" && pwd)/$(basename "$4")
+shift 4
+source "$here/end_to_end_helpers.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorsande-test.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+remove_at_exit "$scratch"
 export TZ=UTC
 
-source "$here/end_to_end_helpers.sh"
-
-# at_time TIME COMMAND...: COMMAND with the clock standing at TIME, a time for faketime -f.
 # preloaded VARIABLE=VALUE... COMMAND...: COMMAND with the clock preload and those settings.
-clock_preload=
+# at_time TIME COMMAND...: COMMAND with the clock standing at TIME (see clock_preload.cpp).
 if [ $# -gt 0 ]; then
-    clock_preload=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-    shift
-fi
-if [ $# -gt 0 ]; then
-    # The cases run the program through a script that runs it under the emulator, preloaded.
+    # The cases run the program through a script that runs it under the emulator, preloaded:
+    # the emulator itself is a program of this system, which the preload would not fit.
     {
         echo "#!$BASH"
         printf 'exec'
@@ -37,37 +42,77 @@ if [ $# -gt 0 ]; then
     } >"$scratch/emulated"
     chmod +x "$scratch/emulated"
     program=$scratch/emulated
-    at_time() {
-        local time=$1
-        shift
-        VORSANDE_TEST_CLOCK=$time "$@"
-    }
     preloaded() {
         env "$@"
     }
 else
-    at_time() {
-        local time=$1
-        shift
-        faketime -f "$time" "$@"
-    }
     preloaded() {
         env LD_PRELOAD="$clock_preload" "$@"
     }
 fi
+at_time() {
+    local time=$1
+    shift
+    preloaded VORSANDE_TEST_CLOCK="$time" "$@"
+}
 
 # check NAME STATUS STDOUT STDERR COMMAND...: STDOUT and STDERR are printf formats. A run
-# that takes longer than seconds_allowed fails; 30 leaves room for qemu-user.
+# that takes longer than seconds_allowed fails; 30 leaves room for qemu-user under load.
 seconds_allowed=30
 check() {
     local name=$1 status=$2 stdout=$3 stderr=$4
     shift 4
     within "$seconds_allowed" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
     local got=$?
+    if [ "$got" -eq 137 ]; then
+        tally "$name: still running after $seconds_allowed seconds, and stopped" false
+        return 1
+    fi
     printf "$stdout" >"$scratch/want_out"
     printf "$stderr" >"$scratch/want_err"
     compare_outcome "$name" "$status" "$got" "$scratch/want_out" "$scratch/out" \
         "$scratch/want_err" "$scratch/err"
+}
+
+# Whether the dynamic linker loads the preload: asked, the preload says so on loading. Where
+# LD_PRELOAD means nothing to it (macOS), nothing is said, and the cases that need the
+# preload are skipped; a preload that it cannot load is a failure, which it explains.
+no_preload=
+within "$seconds_allowed" preloaded VORSANDE_TEST_PRELOAD_PROBE=1 "$program" \
+    "$scratch/no such file" >/dev/null 2>"$scratch/probe" </dev/null
+if ! grep -q -x -F 'clock_preload: loaded' "$scratch/probe"; then
+    no_preload="LD_PRELOAD loads nothing into the program here, so its clock cannot be pinned"
+    if [ -s "$scratch/probe" ]; then
+        tally "the clock preload loads" false
+        sed 's/^/  /' "$scratch/probe"
+        no_preload="the clock preload did not load"
+    fi
+fi
+
+# pinned_check NAME TIME STATUS STDOUT STDERR COMMAND...: check, with the clock standing at
+# TIME; skipped where the preload does not load.
+pinned_check() {
+    local name=$1 time=$2
+    shift 2
+    if [ -n "$no_preload" ]; then
+        skip "$name" "$no_preload"
+        return
+    fi
+    local status=$1 stdout=$2 stderr=$3
+    shift 3
+    check "$name" "$status" "$stdout" "$stderr" at_time "$time" "$@"
+}
+
+# preloaded_check NAME STATUS STDOUT STDERR VARIABLE=VALUE... COMMAND...: check, with the
+# preload and those settings; skipped where the preload does not load.
+preloaded_check() {
+    if [ -n "$no_preload" ]; then
+        skip "$1" "$no_preload"
+        return
+    fi
+    local name=$1 status=$2 stdout=$3 stderr=$4
+    shift 4
+    check "$name" "$status" "$stdout" "$stderr" preloaded "$@"
 }
 
 three=$data/three.kvt
@@ -84,16 +129,22 @@ long_missing=$long_directory/missing.kvt
 table_case() {
     local name=$1 clock=$2 status=$3 stdout=$4
     shift 4
-    check "$name" "$status" "$stdout" '' at_time "$(clock_at "$clock")" "$program" "$@"
+    pinned_check "$name" "$(clock_at "$clock")" "$status" "$stdout" '' "$program" "$@"
 }
 cd "$data" || exit 1
 source "$here/end_to_end_cases.sh"
+
+# A quote of UTF-8 text in Greek and Japanese whose long lines are cut before a character that
+# a cut at 255 bytes would split. What it prints was worked out apart from the program, and
+# holds no % or \ that printf would read.
+pinned_check "long lines of UTF-8 cut between characters" "$(clock_at 01.00)" 0 \
+    "$(cat utf8_long_lines.expected)\n" '' "$program" utf8_long_lines.kvt
 
 # The cases of every build with a calendar clock, from the scratch directory.
 dated_case() {
     local name=$1 time=$2 stdout=$3
     shift 3
-    check "$name" 0 "$stdout" '' at_time "$time" "$program" "$@"
+    pinned_check "$name" "$time" 0 "$stdout" '' "$program" "$@"
 }
 cd "$scratch" || exit 1
 cp "$three" three.kvt
@@ -105,27 +156,12 @@ source "$here/end_to_end_dated_cases.sh"
 # process identifier, cut to 16 bits, seeds every count: 66770 is 1234 past 65536, whose
 # draws 4068 and 213 choose quote 1 of 3 and (4068 * 32768 + 213) mod 40000 + 1 = 20438 of
 # 40000. (A failed reading taken as 0 chose quotes 3 and 12904.)
-if [ -n "$clock_preload" ]; then
-    check "a clock that cannot be read, 3 quotes" 0 '\nA1\n' '' preloaded \
-        VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" three.kvt
-    check "a clock that cannot be read, 40000 quotes" 0 '\n20438\n' '' preloaded \
-        VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" 40000.kvt
-else
-    skip "a clock that cannot be read" "no clock preload was given"
-fi
+preloaded_check "a clock that cannot be read, 3 quotes" 0 '\nA1\n' '' \
+    VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" three.kvt
+preloaded_check "a clock that cannot be read, 40000 quotes" 0 '\n20438\n' '' \
+    VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" 40000.kvt
 
 # Runs on a file that changes while the program reads it.
-# preloaded_check NAME STATUS STDOUT STDERR VARIABLE=VALUE... COMMAND...: check, with the
-# preload and those settings; skipped where no preload was given.
-preloaded_check() {
-    if [ -z "$clock_preload" ]; then
-        skip "$1" "no clock preload was given"
-        return
-    fi
-    local name=$1 status=$2 stdout=$3 stderr=$4
-    shift 4
-    check "$name" "$status" "$stdout" "$stderr" preloaded "$@"
-}
 source "$here/end_to_end_changing_cases.sh"
 
 # one_of FILE FORMAT...: FILE holds what one of the printf formats prints.
@@ -143,7 +179,8 @@ within "$seconds_allowed" "$program" three.kvt >"$scratch/out" 2>&1 </dev/null
 tally "the system's clock" one_of "$scratch/out" '\nA1\n' '\nB1\nB2\n' '\nC1\n'
 
 # The last quote of a file past 4 GiB, all of it a hole but for its first and last quotes:
-# no offset or count of bytes may stop at 32 bits. Skipped where the file system would
+# no offset or count of bytes may stop at 32 bits. Its two passes read 8 GiB, which takes
+# qemu-user up to a minute, so it has a limit of its own. Skipped where the file system would
 # write the hole out, and where VORSANDE_TEST_SKIP_BIG_FILE gives a reason.
 if [ -n "${VORSANDE_TEST_SKIP_BIG_FILE:-}" ]; then
     skip "last quote past 4 GiB" "$VORSANDE_TEST_SKIP_BIG_FILE"
@@ -153,7 +190,7 @@ else
     printf '\n~\nlast\n' >>big.kvt
     if [ "$(du -k big.kvt | cut -f 1)" -lt 1024 ]; then
         seconds_allowed=600
-        check "last quote past 4 GiB" 0 '\nlast\n' '' at_time "$(clock_at 30.45)" "$program" \
+        pinned_check "last quote past 4 GiB" "$(clock_at 30.45)" 0 '\nlast\n' '' "$program" \
             big.kvt
         seconds_allowed=30
     else
@@ -162,10 +199,10 @@ else
     rm -f big.kvt
 fi
 
-check "symbolic link to a quotes file" 0 '\nA1\n' '' \
-    at_time "$(clock_at 02.00)" "$program" "$scratch/link.kvt"
-check "long name opened whole" 0 '\nC1\n' '' \
-    at_time "$(clock_at 30.45)" "$program" "$long_directory/quotes.kvt"
+pinned_check "symbolic link to a quotes file" "$(clock_at 02.00)" 0 '\nA1\n' '' \
+    "$program" "$scratch/link.kvt"
+pinned_check "long name opened whole" "$(clock_at 30.45)" 0 '\nC1\n' '' \
+    "$program" "$long_directory/quotes.kvt"
 check "long missing name shown whole" 1 "$(cannot_open "$(upper_case "$long_missing")")" '' \
     "$program" "$long_missing"
 for refused in "$scratch/directory" "$scratch/link_to_directory" "$scratch/fifo" \
@@ -173,9 +210,13 @@ for refused in "$scratch/directory" "$scratch/link_to_directory" "$scratch/fifo"
     check "not a regular file: $refused" 1 "$(cannot_open "$(upper_case "$refused")")" '' \
         "$program" "$refused"
 done
-if [ -e "$default_file" ]; then
-    at_time "$(clock_at 02.00)" "$program" "$default_file" >"$scratch/with_argument"
-    at_time "$(clock_at 02.00)" "$program" >"$scratch/without_argument"
+if [ -e "$default_file" ] && [ -n "$no_preload" ]; then
+    skip "no argument reads the default file" "$no_preload"
+elif [ -e "$default_file" ]; then
+    within "$seconds_allowed" at_time "$(clock_at 02.00)" "$program" "$default_file" \
+        >"$scratch/with_argument" </dev/null
+    within "$seconds_allowed" at_time "$(clock_at 02.00)" "$program" \
+        >"$scratch/without_argument" </dev/null
     tally "no argument reads the default file" cmp -s "$scratch/with_argument" \
         "$scratch/without_argument"
 else
@@ -191,7 +232,8 @@ first_line_of() {
     exit "${PIPESTATUS[0]}"
 }
 export -f first_line_of
-bash -c 'first_line_of cat "$0"' "$scratch/long_quote.kvt" 2>/dev/null
+within "$seconds_allowed" bash -c 'first_line_of cat "$0"' "$scratch/long_quote.kvt" \
+    2>/dev/null </dev/null
 if [ $? -eq 141 ]; then
     check "reader gone: SIGPIPE" 141 '' '' \
         bash -c 'first_line_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
@@ -217,6 +259,16 @@ else
     skip "read error" "no /proc/self/mem here"
 fi
 
+# Started with standard output closed, the program has it on /dev/null for reading before it
+# opens the quotes file, which is never taken for it: writing fails as to a full disk. With
+# standard error closed as well, only the status tells.
+check "standard output closed" 255 '' 'vorsande: error writing standard output\n' \
+    sh -c 'exec "$0" "$1" >&-' "$program" "$three"
+check "standard output closed, message" 1 '' 'vorsande: error writing standard output\n' \
+    sh -c 'exec "$0" "$1" >&-' "$program" "$data/no such.kvt"
+check "standard output and error closed" 255 '' '' \
+    sh -c 'exec "$0" "$1" >&- 2>&-' "$program" "$three"
+
 # vorsande f >> f, with the last quote longer than the output buffer, would read what it
 # wrote until the disk was full (here, until ulimit -f): it is refused before it reads.
 cp "$scratch/long_quote.kvt" "$scratch/own.kvt"
@@ -227,8 +279,9 @@ tally "the quotes file that was standard output is unchanged" \
     cmp -s "$scratch/long_quote.kvt" "$scratch/own.kvt"
 
 # A FIFO is refused without being opened: its writer goes on waiting, and what it writes
-# reaches the next reader whole.
-# The writer says when it is about to wait, and is given a second more to begin.
+# reaches the next reader whole (a writer that the program had let go would be gone, and the
+# reader would wait until its time ran out). The writer says when it is about to wait, and is
+# given a second more to begin.
 mkfifo "$scratch/waiting_fifo"
 printf 'from the writer\n' >"$scratch/from_the_writer"
 (
@@ -236,17 +289,24 @@ printf 'from the writer\n' >"$scratch/from_the_writer"
     exec cat "$scratch/from_the_writer" >"$scratch/waiting_fifo"
 ) &
 fifo_writer=$!
-while [ ! -e "$scratch/writer_started" ]; do
+waited=0
+while [ ! -e "$scratch/writer_started" ] && [ "$waited" -lt "$seconds_allowed" ]; do
     sleep 1
+    waited=$((waited + 1))
 done
-sleep 1
-check "a FIFO with a writer waiting" 1 "$(cannot_open "$(upper_case "$scratch/waiting_fifo")")" '' \
-    "$program" "$scratch/waiting_fifo"
-: >"$scratch/waiting_fifo" & # a second writer, so that the read ends either way
-cat "$scratch/waiting_fifo" >"$scratch/from_the_fifo"
-kill "$fifo_writer" 2>/dev/null # a writer that never began waits for no one now
-wait
-tally "the FIFO's writer was still waiting" \
-    cmp -s "$scratch/from_the_writer" "$scratch/from_the_fifo"
+if [ -e "$scratch/writer_started" ]; then
+    sleep 1
+    check "a FIFO with a writer waiting" 1 \
+        "$(cannot_open "$(upper_case "$scratch/waiting_fifo")")" '' \
+        "$program" "$scratch/waiting_fifo"
+    within "$seconds_allowed" cat "$scratch/waiting_fifo" >"$scratch/from_the_fifo" </dev/null
+    tally "the FIFO's writer was still waiting" \
+        cmp -s "$scratch/from_the_writer" "$scratch/from_the_fifo"
+else
+    tally "a FIFO with a writer waiting: the writer did not start in $seconds_allowed seconds" \
+        false
+fi
+kill -KILL "$fifo_writer" 2>/dev/null # gone already, but for a writer that never began
+wait "$fifo_writer" 2>/dev/null
 
 report "end to end"

@@ -1,9 +1,9 @@
 # end_to_end_dated_cases.sh: the choice at dates that a calendar clock shows, for the builds
 # that read one (not DOS): before 1970, now, and past 2038, where a 32-bit time_t ends.
 # Each script that sources this defines dated_case NAME TIME STDOUT ARGUMENT...: with the
-# clock standing at TIME (UTC, as faketime -f reads it), the program exits with 0 and prints
-# STDOUT, a printf format whose lines end in \n. It runs where three.kvt and the numbered
-# files 1000.kvt and 40000.kvt (write_numbered_quotes) are.
+# clock standing at TIME (in UTC, written as clock_at writes it), the program exits with 0 and
+# prints STDOUT, a printf format whose lines end in \n. It runs where three.kvt and the
+# numbered files 1000.kvt and 40000.kvt (write_numbered_quotes) are.
 #
 # The seed is T, the whole hundredths of a second since 1970 rounded down, modulo 65536 up to
 # 32768 quotes, modulo 2^32 past them; quote (r1 * 32768 + r2) mod n + 1 follows from the

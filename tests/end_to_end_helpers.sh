@@ -5,6 +5,7 @@
 passed=0
 failed=0
 skipped=0
+helpers_directory=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # tally NAME COMMAND...: the case passed when COMMAND succeeds.
 tally() {
@@ -49,25 +50,46 @@ report() {
     [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
 }
 
-# within SECONDS COMMAND...: COMMAND, killed if it runs longer than SECONDS (status 137), so
-# that a run that hangs fails its case; timeout(1) is not on every system. Told to stop, the
-# watchdog ends its sleep (its one job), whenever the signal comes.
+# within SECONDS COMMAND...: COMMAND, killed with all it started if it runs longer than
+# SECONDS (status 137), so that a run that hangs fails its case; timeout(1) is not on every
+# system. Each of COMMAND and its watchdog runs in a process group of its own (set -m), which
+# SIGKILL ends whole: no trap can run, and no sleep or program is left behind.
 within() {
     local seconds=$1
     shift
+    set -m
     "$@" &
     local command=$!
     (
-        trap 'kill $(jobs -p) 2>/dev/null; exit 0' TERM
-        sleep "$seconds" &
-        wait $! && kill -KILL "$command" 2>/dev/null
+        sleep "$seconds"
+        kill -KILL -- -"$command" 2>/dev/null
     ) &
     local watchdog=$!
-    wait "$command"
+    set +m
+    wait "$command" 2>/dev/null # no word from the shell when it was killed
     local status=$?
-    kill "$watchdog" 2>/dev/null
+    kill -KILL -- -"$watchdog" 2>/dev/null
     wait "$watchdog" 2>/dev/null
     return "$status"
+}
+
+# remove_at_exit DIRECTORY: removes DIRECTORY when this shell exits, and never when one of its
+# subshells does. A subshell starts with this shell's traps, and a signal that reaches it
+# before it has reset them runs this shell's EXIT trap there, where $$ is still this shell's:
+# the trap asks for the process identifier of the shell that runs it (bash 3.2 has no
+# BASHPID), the parent of a program that a command substitution's own process becomes.
+remove_at_exit() {
+    main_shell=$$
+    directory_to_remove=$1
+    trap 'if [ "$(exec sh -c '\''echo "$PPID"'\'')" = "$main_shell" ]; then
+        rm -rf "$directory_to_remove"
+    fi' EXIT
+}
+
+# build_clock_preload FILE: builds the tests' clock (clock_preload.cpp) into FILE with this
+# system's C++ compiler, for a runner that is given no build of it.
+build_clock_preload() {
+    "${CXX:-c++}" -shared -fPIC -O2 -o "$1" "$helpers_directory/clock_preload.cpp" -ldl
 }
 
 # upper_case TEXT: TEXT with its letters a to z upper-cased, as the program shows a name.
@@ -83,11 +105,11 @@ write_numbered_quotes() {
     }' >"$2"
 }
 
-# clock_at SS.HH prints a time for faketime -f (in UTC) at which every build chooses what
-# DOS chooses at SS seconds and HH hundredths past a minute. DOS seeds with SS * 256 + HH;
-# other systems with the hundredths of a second since 1970, which here are that same number.
-# faketime reads the fraction as a binary number that can fall just short of the hundredths
-# written; five thousandths more keeps it within them.
+# clock_at SS.HH prints a time in UTC, as the clock preload and faketime -f read it, at which
+# every build chooses what DOS chooses at SS seconds and HH hundredths past a minute. DOS
+# seeds with SS * 256 + HH; other systems with the hundredths of a second since 1970, which
+# here are that same number. faketime reads the fraction as a binary number that can fall
+# just short of the hundredths written; five thousandths more keeps it within them.
 clock_at() {
     local seconds=${1%.*} hundredths=${1#*.}
     local total=$((10#$seconds * 256 + 10#$hundredths))

@@ -1,4 +1,5 @@
 // line_reader_test.cpp: how the bytes of a quotes file become the lines that read_line gives.
+#include "line_pieces.h"
 #include "line_reader.h"
 #include "memory_host.h"
 #include "text_stream.h"
@@ -87,6 +88,65 @@ TEST_P(line_reader_cases, deliver_the_lines_of_every_case) {
 
 INSTANTIATE_TEST_SUITE_P(read_sizes, line_reader_cases,
                          testing::Values(1, 2, 3, 7, 255, 256, 257, 4096, 0));
+
+// Characters of UTF-8 of two, three and four bytes, and byte sequences that are not
+// well-formed ones (a missing byte, an overlong form, a surrogate, past U+10FFFF).
+struct character_case {
+    const char* name;
+    std::string bytes;
+    bool well_formed;
+};
+
+const std::vector<character_case> character_cases = {
+    {"e acute", "\xC3\xA9", true},
+    {"alpha", "\xCE\xB1", true},
+    {"euro sign", "\xE2\x82\xAC", true},
+    {"hiragana a", "\xE3\x81\x82", true},
+    {"E0 A0 80, the first of three bytes", "\xE0\xA0\x80", true},
+    {"ED 9F BF, the last before the surrogates", "\xED\x9F\xBF", true},
+    {"an emoji", "\xF0\x9F\x98\x80", true},
+    {"F4 8F BF BF, the last character", "\xF4\x8F\xBF\xBF", true},
+    {"a lead byte alone", "\xC3x", false},
+    {"three bytes with two", "\xE2\x82x", false},
+    {"an overlong form of two", "\xC0\xA9", false},
+    {"an overlong form of three", "\xE0\x80\x80", false},
+    {"a surrogate", "\xED\xA0\x80", false},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+    {"a continuation byte alone", "\xA9\xA9", false},
+};
+
+// A line of UTF-8 text is cut before a character that the cut at 255 bytes would split, and
+// bytes that are not well-formed are cut at 255, as DOS cuts everything. The character stands
+// at every offset around the cut, in lines that end in LF and in CR LF.
+TEST(line_reader, long_lines_are_cut_between_characters) {
+    for (const character_case& each : character_cases) {
+        for (std::size_t at = 249; at <= 257; ++at) {
+            for (const char* line_end : {"\n", "\r\n"}) {
+                std::string line = repeat('a', at) + each.bytes + repeat('b', 30);
+                bool splits = at < longest_line && at + each.bytes.size() > longest_line;
+                std::size_t cut =
+                    splits && each.well_formed && pieces_end_between_characters ? at : 255;
+                std::string name = std::string(each.name) + " at " + std::to_string(at);
+                EXPECT_EQ(read_file(line + line_end, 0),
+                          (lines{line.substr(0, cut), line.substr(cut)}))
+                    << name;
+                EXPECT_EQ(read_file(line + line_end, 7),
+                          (lines{line.substr(0, cut), line.substr(cut)}))
+                    << name << ", in reads of 7";
+            }
+        }
+    }
+}
+
+// The rule is told where the data ends: a character cut short by the end of the file, or by a
+// Ctrl-Z, is not well-formed.
+TEST(line_reader, a_character_that_the_data_ends_in_is_cut_at_255) {
+    for (const char* end : {"", "\x1A"
+                                "\x82\xAC"}) {
+        std::string bytes = repeat('a', 254) + "\xE2\x82" + end;
+        EXPECT_EQ(read_file(bytes, 0), (lines{repeat('a', 254) + "\xE2", "\x82"})) << end;
+    }
+}
 
 TEST(line_reader, long_file_across_many_reads) {
     std::string bytes;

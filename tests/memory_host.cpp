@@ -26,6 +26,10 @@ void reset_memory_host() {
 
 const char host_line_end[] = "\n";
 
+const char* host_default_quotes_file() {
+    return memory_host.default_file_name.c_str();
+}
+
 bool host_opens_double_byte_character(char byte) {
     return memory_host.double_byte_lead != 0 && byte == memory_host.double_byte_lead;
 }

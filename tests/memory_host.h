@@ -26,6 +26,7 @@ struct file_change {
 struct memory_host_state {
     // The one file that opens, and how it behaves.
     std::string file_name = "QUOTES.KVT";
+    std::string default_file_name = "quotes.kvt"; // read when no argument is given
     std::string file;
     std::vector<file_change> changes;  // the changes that land during the run, in turn
     std::size_t read_size = 0;         // the most bytes one read returns; 0: no limit

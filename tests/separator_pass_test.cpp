@@ -157,10 +157,18 @@ std::string random_line(std::mt19937& random) {
     default:
         length = near_pieces[random() % 8];
     }
-    static const char alphabet[] = {'a', 'a', 'a', 'a', 'b', '~', '\r', '\0'};
+    static const char alphabet[] = {'a',  'a',    'a',    'a',    'b',    '~',    '\r',
+                                    '\0', '\xC3', '\xA9', '\xE2', '\x82', '\xF0', '\x9F'};
     std::string line(length, 'a');
     for (char& byte : line) {
         byte = alphabet[random() % sizeof alphabet];
+    }
+    // In half of the lines, whole characters of UTF-8 here and there, so that cuts fall in them.
+    static const std::string characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    for (std::size_t at = random() % 2 == 0 ? length : random() % 8; at + 4 <= length;
+         at += 1 + random() % 12) {
+        const std::string& character = characters[random() % 3];
+        line.replace(at, character.size(), character);
     }
     for (std::size_t at = 0; at < length; at += 255) {
         if (random() % 2 == 0) {
@@ -312,6 +320,32 @@ TEST_P(separator_passes, long_lines_that_begin_at_every_offset) {
                 trial each{file, "", read_size, never};
                 for (quote_number wanted = 0; wanted <= 8; ++wanted) {
                     expect_the_same(each, wanted, "offset " + std::to_string(offset));
+                }
+            }
+        }
+    }
+}
+
+// Characters of UTF-8 of two, three and four bytes at every offset around the first cut of a
+// long line, each followed by a mark, and a line of such characters only with a mark now and
+// then, so that which piece begins with a mark turns on the rule of pieces. Read whole, and in
+// reads that end at every byte near the cuts, so that a cut is decided with the next read.
+TEST_P(separator_passes, long_lines_of_utf8_at_every_offset) {
+    for (const std::string character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+        std::string characters;
+        while (characters.size() < 900) {
+            characters += characters.size() % 100 < 4 ? "~" : character;
+        }
+        for (std::size_t at = 248; at <= 258; ++at) {
+            std::string line = std::string(at, 'a') + character + "~" + std::string(240, 'b') +
+                               character + character + "~";
+            std::string file = "x\n~\n" + line + "\n~\n" + characters + "\n~\nlast\n";
+            for (std::size_t read_size :
+                 {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{254},
+                  std::size_t{257}, std::size_t{259}, std::size_t{261}, std::size_t{263}}) {
+                trial each{file, "", read_size, never};
+                for (quote_number wanted = 0; wanted <= 10; ++wanted) {
+                    expect_the_same(each, wanted, "a character at " + std::to_string(at));
                 }
             }
         }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# run_cross_tests.sh: builds the program and the unit tests for another Debian architecture
-# with Debian's cross compiler, and runs under qemu-user the unit tests and the end-to-end
-# cases, whose clock clock_preload.cpp pins there. Needs g++-TRIPLET, qemu-user, googletest
-# (its sources) and, for an architecture's name, dpkg-dev.
+# run_cross_tests.sh: builds the program and the tests for another Debian architecture with
+# Debian's cross compiler, and runs every test under qemu-user: the unit tests, and the
+# end-to-end cases, whose clock clock_preload.cpp pins there. Needs g++-TRIPLET, qemu-user,
+# googletest (its sources) and, for an architecture's name, dpkg-dev.
 #   bash tests/cross/run_cross_tests.sh ARCHITECTURE|TRIPLET [JOBS]
 # such as s390x, armhf, arm64, i386 or powerpc, or a GNU triplet such as i686-linux-gnu.
 set -euo pipefail
@@ -30,20 +30,6 @@ cmake -S . -B "$build" --toolchain cmake/cross-linux.cmake -DVORSANDE_CROSS_TRIP
     -DVORSANDE_DEFAULT_QUOTES_FILE="$default_file"
 cp tests/data/three.kvt "$default_file"
 cmake --build "$build" -j "$jobs"
-
-# The emulator as the toolchain chose it (qemu-i386 for i686, qemu-ppc for powerpc, ...).
-IFS=';' read -r -a emulator <<<"$(sed -n 's/^VORSANDE_CROSS_EMULATOR:INTERNAL=//p' \
-    "$build/CMakeCache.txt")"
-
-# The build's own end-to-end test preloads faketime, which cannot load under qemu: the script
-# runs after the unit tests with the clock preload instead.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^end_to_end$'
-# Reading 8 GiB takes a 32-bit build 10 to 15 seconds under qemu, a 64-bit one 35 to 85.
-pointer_size=$("$triplet-g++" -dM -E -x c++ /dev/null | sed -n 's/^#define __SIZEOF_POINTER__ //p')
-if [ "$pointer_size" -gt 4 ]; then
-    export VORSANDE_TEST_SKIP_BIG_FILE="a 64-bit build, slow to read 8 GiB under qemu; the \
-32-bit builds and the native one read it"
-fi
-bash tests/end_to_end.sh "$build/vorsande" tests/data "$default_file" \
-    "$build/tests/clock_preload.so" \
-    "${emulator[@]}"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# What the end-to-end cases skipped, if any, and their count, which ctest shows only on failure.
+grep -E '^(SKIPPED: |end to end: )' "$build/Testing/Temporary/LastTest.log"

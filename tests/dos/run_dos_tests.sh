@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # run_dos_tests.sh: runs VORSANDE.COM under DOSBox on the end-to-end cases and on what only
 # DOS shows, all in one session, and compares each quote it prints with what the Linux
-# build prints on the same file at the same time of day.
-# Usage: run_dos_tests.sh LINUX_PROGRAM DOS_BUILD_DIRECTORY DATA_DIRECTORY
+# build prints on the same file at the same time of day, which the tests' clock preload pins.
+# Usage: run_dos_tests.sh LINUX_PROGRAM DOS_BUILD_DIRECTORY DATA_DIRECTORY [CLOCK_PRELOAD]
+# CLOCK_PRELOAD is the build of tests/clock_preload.cpp; without it, the runner builds one.
 set -u
 export TZ=UTC
 
@@ -10,8 +11,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 linux_program=$(realpath "$1")
 dos_build=$(realpath "$2")
 data=$(realpath "$3")
+source "$here/../end_to_end_helpers.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+remove_at_exit "$work"
+if [ $# -ge 4 ]; then
+    clock_preload=$(realpath "$4")
+else
+    clock_preload=$work/clock_preload.so
+    build_clock_preload "$clock_preload" || exit 1
+fi
 drive=$work/c
 mkdir "$drive"
 
@@ -82,7 +90,6 @@ table_case() {
     fi
     add_run "$(ticks_for "$clock")" "$status" "$stdout" "$name" "$@"
 }
-source "$here/../end_to_end_helpers.sh"
 source "$here/../end_to_end_cases.sh"
 
 # The refusal on a processor older than the 386, which DOSBox does not emulate, run in a copy
@@ -232,7 +239,8 @@ expected_output() {
         ;;
     esac
     # shellcheck disable=SC2086 # the arguments are words
-    (cd "$drive" && faketime -f "$(clock_at "$clock")" "$linux_program" $output) | sed 's/$/\r/'
+    (cd "$drive" && timeout 30 env LD_PRELOAD="$clock_preload" \
+        VORSANDE_TEST_CLOCK="$(clock_at "$clock")" "$linux_program" $output) | sed 's/$/\r/'
 }
 
 for ((n = 1; n <= case_count; n++)); do

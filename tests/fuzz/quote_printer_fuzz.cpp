@@ -5,6 +5,7 @@
 //
 // Input: two bytes of the clock reading (the seed), one byte that limits how many bytes a
 // read returns (0: no limit), then the quotes file.
+#include "line_pieces.h"
 #include "line_reader.h"
 #include "memory_host.h"
 #include "quote_printer.h"
@@ -35,14 +36,63 @@ std::string text_mode(const std::string& file) {
     return text;
 }
 
-// Characters are taken until a line feed has been taken or 255 characters are held; the text
+// The code point of the UTF-8 character that begins at `at`, decoded bit by bit, and its length;
+// length 0 where the bytes there are not a well-formed character of two bytes or more.
+struct decoded {
+    std::uint32_t code_point;
+    std::size_t length;
+};
+
+decoded decode(const std::string& text, std::size_t at) {
+    auto first = static_cast<unsigned char>(text[at]);
+    std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
+    if (length == 0 || first >= 0xF8 || at + length > text.size()) {
+        return {0, 0};
+    }
+    std::uint32_t code_point = first & (0x7F >> length);
+    for (std::size_t next = 1; next < length; ++next) {
+        auto byte = static_cast<unsigned char>(text[at + next]);
+        if ((byte & 0xC0) != 0x80) {
+            return {0, 0};
+        }
+        code_point = code_point << 6 | (byte & 0x3F);
+    }
+    static const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+    if (code_point < smallest[length] || surrogate || code_point > 0x10FFFF) {
+        return {0, 0};
+    }
+    return {code_point, length};
+}
+
+// Where a piece that would hold the 255 bytes from `start` ends instead, so as not to split a
+// well-formed character of UTF-8 that begins among them: at its first byte. The DOS form cuts
+// at 255 always.
+std::size_t cut_after(const std::string& text, std::size_t start) {
+    std::size_t cut = start + longest_piece;
+    if (!pieces_end_between_characters) {
+        return cut;
+    }
+    for (std::size_t first = cut - 3; first < cut; ++first) {
+        decoded character = decode(text, first);
+        if (character.length > 0 && first + character.length > cut) {
+            return first;
+        }
+    }
+    return cut;
+}
+
+// Characters are taken until a line feed has been taken or a piece's bytes are held; the text
 // of a line ends at its first zero byte.
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < text.size()) {
+        std::size_t start = at;
+        std::size_t end =
+            text.size() - start > longest_piece ? cut_after(text, start) : text.size();
         std::string line;
-        while (at < text.size() && line.size() < longest_piece) {
+        while (at < end) {
             char taken = text[at++];
             if (taken == '\n') {
                 break;
