@@ -11,7 +11,9 @@ constexpr int quote_number_bits = sizeof(quote_number) * 8;
 
 // A host's clock seeds the run where it has one: its low 16 bits, as a process identifier
 // would, up to one draw's reach; past it the whole reading, so that every quote of up to
-// 2^30 can come up. Without a clock the process identifier seeds it, for every count.
+// 2^30 can come up. Without a clock the process identifier seeds it, for every count. A run
+// that guards against a changing file may choose again, from the same reading; one that does
+// not chooses once, and its host's clock is asked then.
 std::uint32_t seed_for(quote_number quote_total) {
     std::uint32_t hundredths = 0;
     bool read = guards_against_changes ? clock_reading(hundredths) : host_clock(hundredths);

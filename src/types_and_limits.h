@@ -77,7 +77,7 @@ static_assert(checkpoint_capacity != 1, "a table of checkpoints holds none or tw
 
 // Whether a run guards against a quotes file that changes while it reads it: the second pass
 // reads no byte past where the count's data ended, and a file that it finds changed is
-// counted again (quote_printer.h). DOS does neither: the code would take VORSANDE.COM past its
+// counted again (quote_printer.cpp). DOS does neither: the code would take VORSANDE.COM past its
 // budget of bytes, and a file changes under a DOS program only on a network drive or in a
 // multitasking system's DOS window.
 #ifndef HOST_GUARDS_AGAINST_CHANGES
