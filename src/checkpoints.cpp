@@ -32,11 +32,11 @@ file_offset next_checkpoint_offset() {
 
 // A checkpoint that was due before the thinning is due after it: it lay a spacing past the
 // last entry, which lay a spacing past the one before, the new last.
-void record_checkpoint(quote_number separator, file_offset offset) {
+void record_checkpoint(quote_number separator, file_offset offset, unsigned char byte_before) {
     if (checkpoints.count == checkpoint_capacity) {
         thin_out();
     }
-    checkpoints.entries[checkpoints.count++] = {separator, offset};
+    checkpoints.entries[checkpoints.count++] = {separator, offset, byte_before};
 }
 
 // The entries are in file order, so a binary search finds the last that is not too far.

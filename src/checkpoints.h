@@ -6,11 +6,13 @@
 
 #include <cstddef>
 
-// A separator line that the counting pass went by: its number, 1 for the file's first, and
-// the offset in the file of its first byte, where a piece begins.
+// A separator line that the counting pass went by: its number, 1 for the file's first, the
+// offset in the file of its first byte, where a piece begins, and the byte before that one,
+// by which the second pass proves that the file still has the line there.
 struct checkpoint {
     quote_number separator;
     file_offset offset;
+    unsigned char byte_before;
 };
 
 // The table keeps its checkpoints about a spacing of bytes apart: each one is the first
@@ -33,7 +35,7 @@ void reset_checkpoints();
 // Where the next checkpoint falls due: the first separator line that begins at or after this
 // offset becomes it.
 file_offset next_checkpoint_offset();
-void record_checkpoint(quote_number separator, file_offset offset);
+void record_checkpoint(quote_number separator, file_offset offset, unsigned char byte_before);
 // The last checkpoint whose separator line is the given one or comes before it; none when the
 // table holds none so early.
 const checkpoint* checkpoint_at_or_before(quote_number separator);

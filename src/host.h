@@ -27,8 +27,10 @@ bool host_open_quote_file(const char* name);
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count);
 // Moves to `offset` bytes from the file's start, where the next read begins.
 bool host_seek_quote_file(file_offset offset);
-// Whether the open file is still as it was when it was opened: the same file, of the same
-// size, changed at the same time; false where the host cannot tell.
+// Whether the open file is still as it was when the host last looked, at this call's last
+// time or else at the opening: the same file, of the same size, changed at the same time.
+// The host then looks again, so that the next call compares with the file as it is now. True
+// where the host cannot tell: the core then proves what it can of the bytes.
 bool host_quote_file_unchanged();
 bool host_close_quote_file();
 

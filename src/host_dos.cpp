@@ -109,9 +109,10 @@ bool host_seek_quote_file(file_offset offset) {
     return !dos_call(ax, host.quote_file, cx, dx);
 }
 
-// Never asked: DOS keeps no checkpoints, and its second pass starts at the file's start.
+// DOS keeps a file's time to two seconds only, and a DOS run guards against no change
+// (types_and_limits.h): the answer of a host that cannot tell.
 bool host_quote_file_unchanged() {
-    return false;
+    return true;
 }
 
 bool host_close_quote_file() {

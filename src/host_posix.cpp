@@ -15,7 +15,7 @@ namespace {
 
 struct posix_host_state {
     int quote_file;           // -1 while no file is open
-    struct stat quote_status; // the open file's, as fstat gave it
+    struct stat quote_status; // the open file's, as fstat last gave it
 };
 posix_host_state host = {-1, {}};
 
@@ -109,12 +109,18 @@ bool host_seek_quote_file(file_offset offset) {
     return lseek(host.quote_file, at, SEEK_SET) == at;
 }
 
-// Written to, truncated or touched since it was opened, the file has a new size or a new
-// time; renamed over, it is another file, which this one's descriptor does not read.
+// Written to, truncated or touched since it was last looked at, the file has a new size or
+// a new time; renamed over, it is another file, which this one's descriptor does not read.
+// A status that cannot be read is a change, and the one last read stays.
 bool host_quote_file_unchanged() {
     struct stat now {};
-    return fstat(host.quote_file, &now) == 0 && same_file(now, host.quote_status) &&
-           now.st_size == host.quote_status.st_size && same_times(now, host.quote_status);
+    if (fstat(host.quote_file, &now) != 0) {
+        return false;
+    }
+    bool unchanged = same_file(now, host.quote_status) &&
+                     now.st_size == host.quote_status.st_size && same_times(now, host.quote_status);
+    host.quote_status = now;
+    return unchanged;
 }
 
 bool host_close_quote_file() {

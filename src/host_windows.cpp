@@ -13,7 +13,7 @@ namespace {
 
 struct windows_host_state {
     HANDLE quote_file;                            // null while no file is open
-    BY_HANDLE_FILE_INFORMATION quote_information; // as it was when it was opened
+    BY_HANDLE_FILE_INFORMATION quote_information; // as it was when it was last looked at
     const wchar_t* wide_argument;                 // the argument as it was typed
     HANDLE output;                                // standard output; null where it is missing
     HANDLE error;                                 // standard error; null where it is missing
@@ -374,15 +374,20 @@ bool host_seek_quote_file(file_offset offset) {
     return SetFilePointerEx(host.quote_file, at, nullptr, FILE_BEGIN) != 0;
 }
 
-// Written to or truncated since it was opened, the file has a new size or a new time of its
-// last write.
+// Written to or truncated since it was last looked at, the file has a new size or a new time
+// of its last write. Information that cannot be read is a change, and the last read stays.
 bool host_quote_file_unchanged() {
     BY_HANDLE_FILE_INFORMATION now{};
-    const BY_HANDLE_FILE_INFORMATION& opened = host.quote_information;
-    return GetFileInformationByHandle(host.quote_file, &now) != 0 && same_file(now, opened) &&
-           now.nFileSizeHigh == opened.nFileSizeHigh && now.nFileSizeLow == opened.nFileSizeLow &&
-           now.ftLastWriteTime.dwHighDateTime == opened.ftLastWriteTime.dwHighDateTime &&
-           now.ftLastWriteTime.dwLowDateTime == opened.ftLastWriteTime.dwLowDateTime;
+    if (GetFileInformationByHandle(host.quote_file, &now) == 0) {
+        return false;
+    }
+    const BY_HANDLE_FILE_INFORMATION& last = host.quote_information;
+    bool unchanged = same_file(now, last) && now.nFileSizeHigh == last.nFileSizeHigh &&
+                     now.nFileSizeLow == last.nFileSizeLow &&
+                     now.ftLastWriteTime.dwHighDateTime == last.ftLastWriteTime.dwHighDateTime &&
+                     now.ftLastWriteTime.dwLowDateTime == last.ftLastWriteTime.dwLowDateTime;
+    host.quote_information = now;
+    return unchanged;
 }
 
 bool host_close_quote_file() {

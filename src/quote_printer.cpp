@@ -17,6 +17,9 @@ namespace {
 
 char output_buffer[host_write_size];
 
+// How many times a file that changed under the run is counted again before the run gives up.
+constexpr int most_recounts = 3;
+
 void flush_output() {
     if (quote_printer.output_length > 0 && !quote_printer.output_failed) {
         quote_printer.output_failed =
@@ -91,11 +94,14 @@ void count_quotes() {
     quote_printer.quote_count = 1 + count_separator_lines();
 }
 
-// Just past the separator line before the chosen quote, from the checkpoint nearest before it
-// or from the start of the file. A file that has shrunk since it was counted may end first:
-// the chosen quote is then empty.
-void skip_to_chosen_quote() {
-    quote_printer.quote_count = 1 + go_past_separator_line(quote_printer.chosen_quote - 1);
+// Chooses a quote of those counted, and goes just past the separator line before it, from
+// the checkpoint nearest before it or from the start of the file: whether the file was as it
+// was counted. A read that failed on the way is no change: the run goes on, to end with its
+// message.
+bool choose_and_go_to_quote() {
+    quote_printer.chosen_quote = choose_quote(quote_printer.quote_count);
+    quote_printer.quote_count = quote_printer.chosen_quote;
+    return go_past_separator_line(quote_printer.chosen_quote - 1) || text_stream.read_failed;
 }
 
 // The first line is printed whatever it begins with, even a separator.
@@ -135,15 +141,26 @@ int refuse_quote_file() {
     return exit_cannot_open;
 }
 
+// A run that prints no quote writes nothing to standard output, and its message to the error
+// stream.
+int end_without_quote(const char* message, int status) {
+    host_write_diagnostic(message);
+    if (!close_quote_file()) {
+        host_write_diagnostic("vorsande: error closing the quotes file");
+    }
+    return status;
+}
+
+// A file that has changed each time it was counted has no quote to print.
+int refuse_changing_file() {
+    return end_without_quote("vorsande: the quotes file keeps changing", exit_failed);
+}
+
 // A run that wrote to its own quotes file (vorsande f >> f) could read what it wrote, and go
 // on for as long as the disk holds: it is refused before it reads, and neither the quote nor
 // a message goes to standard output, which is that file.
 int refuse_own_output() {
-    host_write_diagnostic("vorsande: standard output is the quotes file");
-    if (!close_quote_file()) {
-        host_write_diagnostic("vorsande: error closing the quotes file");
-    }
-    return exit_cannot_open;
+    return end_without_quote("vorsande: standard output is the quotes file", exit_cannot_open);
 }
 
 } // namespace
@@ -156,9 +173,17 @@ int run_quote_printer(int argument_count, char** arguments) {
     if (host_output_is_quote_file()) {
         return refuse_own_output();
     }
-    count_quotes();
-    quote_printer.chosen_quote = choose_quote(quote_printer.quote_count);
-    skip_to_chosen_quote();
+    // A file found changed is counted again, and the same draw chooses from the new count.
+    for (int recounts = 0;; ++recounts) {
+        count_quotes();
+        if (choose_and_go_to_quote() || !guards_against_changes) {
+            break;
+        }
+        if (recounts == most_recounts) {
+            return refuse_changing_file();
+        }
+        rewind_quote_file();
+    }
     print_chosen_quote();
     return finish_run();
 }

@@ -7,7 +7,7 @@
 
 constexpr int exit_printed = 0;
 constexpr int exit_cannot_open = 1; // nor read: not a file, or standard output itself
-constexpr int exit_failed = 255;    // reading, writing or closing failed on the way
+constexpr int exit_failed = 255;    // reading, writing or closing failed, or the file kept changing
 
 struct quote_printer_state {
     const char* file_name; // the name of the quotes file as it is opened

@@ -5,16 +5,19 @@
 
 namespace {
 
-constexpr random_choice_state unseeded = {1, 0};
+constexpr random_choice_state unseeded = {1, 0, 0, false, false};
 constexpr int draw_bits = 15;
 constexpr int quote_number_bits = sizeof(quote_number) * 8;
 
 // A host's clock seeds the run where it has one: its low 16 bits, as a process identifier
 // would, up to one draw's reach; past it the whole reading, so that every quote of up to
-// 2^30 can come up. Without a clock the process identifier seeds it, for every count.
+// 2^30 can come up. Without a clock the process identifier seeds it, for every count. A run
+// that guards against a changing file may choose again, from the same reading; one that does
+// not chooses once, and its host's clock is asked then.
 std::uint32_t seed_for(quote_number quote_total) {
     std::uint32_t hundredths = 0;
-    if (!host_clock(hundredths)) {
+    bool read = guards_against_changes ? clock_reading(hundredths) : host_clock(hundredths);
+    if (!read) {
         return process_id();
     }
     return quote_total > one_draw_reach ? hundredths : static_cast<std::uint16_t>(hundredths);
@@ -53,6 +56,15 @@ std::uint16_t process_id() {
         random_choice.remembered_process_id = host_process_id();
     }
     return random_choice.remembered_process_id;
+}
+
+bool clock_reading(std::uint32_t& hundredths) {
+    if (!random_choice.clock_asked) {
+        random_choice.clock_asked = true;
+        random_choice.clock_read = host_clock(random_choice.remembered_clock);
+    }
+    hundredths = random_choice.remembered_clock;
+    return random_choice.clock_read;
 }
 
 void seed_random(std::uint32_t seed) {

@@ -21,8 +21,10 @@
 // meets the end of the data and ends.
 //
 // In a larger file the count would have kept, say, a checkpoint at separator line 900 and
-// offset 4100. A skip to just past separator line 1000 seeks to offset 4100, knows that 899
-// separator lines lie behind, and counts off 101 more from there.
+// offset 4100, with the line feed before it at 4099. A skip to just past separator line 1000
+// seeks to offset 4099, finds the line feed and the mark there still, knows that 899
+// separator lines lie behind, and counts off 101 more from there. Had the file changed, the
+// run would count it again (quote_printer.cpp).
 #include "separator_passes.h"
 
 #include "checkpoints.h"
@@ -102,17 +104,12 @@ void count_towards_checkpoint(separator_search& search, quote_number& counted) {
     const unsigned char* scanned_to = stop < text_stream.end ? stop : text_stream.end;
     text_stream.next = found ? search.found_at + 1 : scanned_to;
     if (found) {
-        record_checkpoint(counted, offset_of(search.found_at));
+        record_checkpoint(counted, offset_of(search.found_at), search.found_at[-1]);
         search.piece_start = -1;
     }
 }
 
-} // namespace
-
-quote_number count_separator_lines() {
-    if (checkpoint_capacity == 0) {
-        return skip_separator_lines(every_separator);
-    }
+quote_number count_with_checkpoints() {
     reset_checkpoints();
     quote_number counted = 0;
     separator_search search{0, 0, nullptr, nullptr};
@@ -126,17 +123,39 @@ quote_number count_separator_lines() {
 }
 
 // A checkpoint is a separator line's first byte, where a piece begins, as at the file's start.
-// A file that has changed since it was counted is read again from its start, so that no
-// checkpoint of the old file lands in the middle of a line of the new one.
-quote_number go_past_separator_line(quote_number separator) {
+// The byte before it tells whether a piece still begins there: a line feed, or the character
+// that ends the piece before in a long line. The read that brought both is the skip's first.
+bool go_to_checkpoint(const checkpoint& nearest) {
+    bool found = seek_stream_to_mark(nearest.offset, nearest.byte_before);
+    if (!scan_meets_end_marks()) {
+        end_data_at_first_mark();
+    }
+    return found;
+}
+
+} // namespace
+
+quote_number count_separator_lines() {
+    lift_limit();
+    quote_number counted =
+        checkpoint_capacity > 0 ? count_with_checkpoints() : skip_separator_lines(every_separator);
+    limit_to_data_end();
+    return counted;
+}
+
+// The host is asked last, so that it also sees a change made while the skip read: one made
+// at the seek to the file's start, where there is no checkpoint to prove, among them.
+bool go_past_separator_line(quote_number separator) {
     const checkpoint* nearest =
         checkpoint_capacity > 0 ? checkpoint_at_or_before(separator) : nullptr;
     quote_number behind = 0;
-    if (nearest != nullptr && host_quote_file_unchanged()) {
-        seek_stream(nearest->offset);
+    bool as_counted = true;
+    if (nearest != nullptr) {
+        as_counted = go_to_checkpoint(*nearest);
         behind = nearest->separator - 1;
     } else {
         rewind_quote_file();
     }
-    return behind + skip_separator_lines(separator - behind);
+    as_counted = as_counted && behind + skip_separator_lines(separator - behind) == separator;
+    return host_quote_file_unchanged() && as_counted;
 }

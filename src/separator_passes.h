@@ -8,12 +8,14 @@
 // line with read_line, and counting the separator lines, would.
 
 // Reads to the end of the data, from the stream's start, and returns the number of separator
-// lines. On the way it keeps a checkpoint wherever one falls due (checkpoints.h).
+// lines. On the way it keeps a checkpoint wherever one falls due (checkpoints.h). The passes
+// after it read no further than it did (limit_to_data_end).
 quote_number count_separator_lines();
 
 // After the count: goes to just past separator line `separator` (1 is the file's first; 0 is
 // the file's start), from the nearest place known to lie before it: the last checkpoint at or
-// before it, if the file is still the one that was counted, or else the file's start. Returns
-// the number of the separator line that the stream now stands past: `separator`, or the last
-// there is where the data ends before it.
-quote_number go_past_separator_line(quote_number separator);
+// before it, or else the file's start. Returns whether it found the file as it was counted:
+// the checkpoint still holds its separator line, the data holds `separator` separator lines,
+// and the host has seen no change since it last looked (host_quote_file_unchanged). Where it
+// did not, the stream stands anywhere: the file is to be counted again from its start.
+bool go_past_separator_line(quote_number separator);

@@ -22,6 +22,8 @@ namespace {
 alignas(64) unsigned char stream_buffer[line_window + host_read_size + scan_overrun];
 constexpr unsigned char* read_area = stream_buffer + line_window;
 
+constexpr file_offset no_limit = ~file_offset{0};
+
 void start_at(file_offset offset) {
     text_stream.next = read_area;
     text_stream.end = read_area;
@@ -34,16 +36,36 @@ std::size_t undelivered() {
     return static_cast<std::size_t>(text_stream.end - text_stream.next);
 }
 
+// The read area begins where the read does even when it brings nothing, so that the offset of
+// `end` is where the data ended. The limit is reached like the end of the file, without a read.
 void read_more() {
-    std::ptrdiff_t count = host_read_quote_file(read_area, host_read_size);
+    text_stream.read_offset = text_stream.next_offset;
+    std::size_t wanted = host_read_size;
+    if (guards_against_changes) {
+        file_offset next = text_stream.next_offset;
+        file_offset left = text_stream.limit > next ? text_stream.limit - next : 0;
+        wanted = left < wanted ? static_cast<std::size_t>(left) : wanted;
+    }
+    std::ptrdiff_t count = wanted > 0 ? host_read_quote_file(read_area, wanted) : 0;
     if (count <= 0) {
         text_stream.read_failed = text_stream.read_failed || count < 0;
         text_stream.at_end = true;
         return;
     }
-    text_stream.read_offset = text_stream.next_offset;
     text_stream.next_offset += static_cast<file_offset>(count);
     text_stream.end = read_area + count;
+}
+
+// Reads until `count` bytes, no more than a window, lie from `next` on, or the data has ended.
+void hold(std::size_t count) {
+    while (!text_stream.at_end && undelivered() < count) {
+        std::size_t kept = undelivered();
+        unsigned char* kept_start = read_area - kept;
+        std::memmove(kept_start, text_stream.next, kept);
+        text_stream.next = kept_start;
+        text_stream.end = read_area;
+        read_more();
+    }
 }
 
 // Ends the data at the first Ctrl-Z of the `count` bytes from `next` on; returns how many of
@@ -63,6 +85,7 @@ std::size_t end_data_within(std::size_t count) {
 bool open_quote_file(const char* name) {
     start_at(0);
     text_stream.read_failed = false;
+    lift_limit();
     return host_open_quote_file(name);
 }
 
@@ -82,15 +105,35 @@ void rewind_quote_file() {
     seek_stream(0);
 }
 
-std::size_t fill_window() {
-    while (!text_stream.at_end && undelivered() < line_window) {
-        std::size_t kept = undelivered();
-        unsigned char* kept_start = read_area - kept;
-        std::memmove(kept_start, text_stream.next, kept);
-        text_stream.next = kept_start;
-        text_stream.end = read_area;
-        read_more();
+// The stream starts one byte early, so that the byte before the mark comes in the same read.
+// Neither byte can be a Ctrl-Z where the count saw them, so one there is a change too.
+bool seek_stream_to_mark(file_offset offset, unsigned char byte_before) {
+    std::size_t proof = offset > 0 ? 2 : 1;
+    seek_stream(offset - (proof - 1));
+    hold(proof);
+    const unsigned char* mark = text_stream.next + (proof - 1);
+    if (undelivered() < proof || *mark != separator_mark ||
+        (proof == 2 && mark[-1] != byte_before)) {
+        return false;
     }
+    text_stream.next = mark;
+    return true;
+}
+
+void limit_to_data_end() {
+    if (guards_against_changes) {
+        text_stream.limit = offset_of(text_stream.end);
+    }
+}
+
+void lift_limit() {
+    if (guards_against_changes) {
+        text_stream.limit = no_limit;
+    }
+}
+
+std::size_t fill_window() {
+    hold(line_window);
     return end_data_within(undelivered() < line_window ? undelivered() : line_window);
 }
 

@@ -33,6 +33,7 @@ struct text_stream_state {
     bool read_failed;        // a read or a seek failed, so the data ended there; kept for the run
     file_offset read_offset; // where in the file the read area begins
     file_offset next_offset; // and where the next read begins
+    file_offset limit;       // no byte at or past it is read (limit_to_data_end)
 };
 extern text_stream_state text_stream;
 void reset_text_stream();
@@ -42,6 +43,17 @@ bool close_quote_file();
 // The next byte delivered is the one at `offset`. A failed seek ends the data.
 void seek_stream(file_offset offset);
 void rewind_quote_file();
+// The next byte delivered is the mark at `offset`, which the count saw there with
+// `byte_before` before it (at offset 0 there is none): whether the file still holds both. The
+// bytes from the mark to `end`, the rest of the read that brought it, have not been looked at
+// for a Ctrl-Z.
+bool seek_stream_to_mark(file_offset offset, unsigned char byte_before);
+
+// Once the data has ended, no later read goes past where it ended, whatever the file holds
+// there by then: the passes after the count read no byte that it did not count.
+void limit_to_data_end();
+// Reads go on to the end of the file again, for a count from the start.
+void lift_limit();
 
 // Reads until a whole window lies from `next` on, or the data has ended; returns the bytes
 // there, at most a window.

@@ -65,7 +65,7 @@ static_assert(host_read_size > longest_line, "a read holds at least one whole pi
 constexpr std::size_t scan_overrun = 128;
 
 // How many places in the file the counting pass keeps for the second pass to start from:
-// 256 entries of 16 bytes take 4 KiB, and split a file of any size into stretches of at most
+// 256 entries of 24 bytes take 6 KiB, and split a file of any size into stretches of at most
 // about a 128th of it. DOS keeps none: their code would take VORSANDE.COM past its budget of
 // bytes, so its second pass starts at the file's start.
 #ifndef HOST_CHECKPOINTS
@@ -74,6 +74,16 @@ constexpr std::size_t scan_overrun = 128;
 constexpr std::size_t checkpoint_capacity = HOST_CHECKPOINTS;
 // Thinning a table of one would keep that one, so that the spacing would double for nothing.
 static_assert(checkpoint_capacity != 1, "a table of checkpoints holds none or two or more");
+
+// Whether a run guards against a quotes file that changes while it reads it: the second pass
+// reads no byte past where the count's data ended, and a file that it finds changed is
+// counted again (quote_printer.cpp). DOS does neither: the code would take VORSANDE.COM past its
+// budget of bytes, and a file changes under a DOS program only on a network drive or in a
+// multitasking system's DOS window.
+#ifndef HOST_GUARDS_AGAINST_CHANGES
+#define HOST_GUARDS_AGAINST_CHANGES 1
+#endif
+constexpr bool guards_against_changes = HOST_GUARDS_AGAINST_CHANGES;
 
 // How far apart the first checkpoints are: a page, small enough that a short file has some,
 // and large against the rest of the quote in which a spacing ends, which each thinning adds

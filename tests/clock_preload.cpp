@@ -25,6 +25,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // glibc's timespec as a build with 64-bit time has it on a system whose own is 32 bits
@@ -89,14 +90,7 @@ bool read_time(const char* text, test_clock& clock) {
 }
 
 // A file that cannot be changed stops the program, so that a case does not pass unchanged.
-void change_the_file_once() {
-    static bool changed = false;
-    const char* file = std::getenv("VORSANDE_TEST_CHANGE");
-    const char* bytes_of = std::getenv("VORSANDE_TEST_CHANGE_TO");
-    if (changed || file == nullptr || bytes_of == nullptr) {
-        return;
-    }
-    changed = true;
+void write_in_place(const char* file, const char* bytes_of) {
     int from = open(bytes_of, O_RDONLY);
     int to = open(file, O_WRONLY | O_TRUNC);
     char buffer[65536];
@@ -108,10 +102,21 @@ void change_the_file_once() {
         }
     }
     if (from < 0 || to < 0 || got < 0 || close(to) != 0) {
-        std::fputs("clock_preload: VORSANDE_TEST_CHANGE could not be changed\n", stderr);
+        std::fprintf(stderr, "clock_preload: %s could not be changed\n", file);
         std::abort();
     }
     close(from);
+}
+
+void change_the_file_once() {
+    static bool changed = false;
+    const char* file = std::getenv("VORSANDE_TEST_CHANGE");
+    const char* bytes_of = std::getenv("VORSANDE_TEST_CHANGE_TO");
+    if (changed || file == nullptr || bytes_of == nullptr) {
+        return;
+    }
+    changed = true;
+    write_in_place(file, bytes_of);
 }
 
 enum class reading_from { system, test_clock, nowhere };
@@ -195,3 +200,121 @@ extern "C" pid_t getpid() {
     }
     return static_cast<pid_t>(std::atoi(text));
 }
+
+// A file that changes at the program's seeks, and a file system whose clock shows no change.
+//
+// At the program's n-th seek, VORSANDE_TEST_SEEK_CHANGE gets the bytes of the n-th of the files
+// that VORSANDE_TEST_SEEK_CHANGE_TO names, separated by colons, in place; seeks past the last
+// change nothing. With VORSANDE_TEST_FIXED_FILE_TIMES set, every file's status shows the times
+// 1970-01-01 00:00:00, as a file system whose clock is coarser than an edit does: only a new
+// size or another file shows a change.
+namespace {
+
+void change_the_file_at_seek() {
+    static int seeks = 0;
+    const char* file = std::getenv("VORSANDE_TEST_SEEK_CHANGE");
+    const char* names = std::getenv("VORSANDE_TEST_SEEK_CHANGE_TO");
+    if (file == nullptr || names == nullptr) {
+        return;
+    }
+    const char* name = names;
+    for (int skipped = seeks++; skipped > 0 && name != nullptr; --skipped) {
+        name = std::strchr(name, ':');
+        name = name != nullptr ? name + 1 : nullptr;
+    }
+    if (name == nullptr) {
+        return;
+    }
+    char bytes_of[4096] = {};
+    std::size_t length = std::strcspn(name, ":");
+    std::memcpy(bytes_of, name, length < sizeof bytes_of ? length : sizeof bytes_of - 1);
+    write_in_place(file, bytes_of);
+}
+
+bool file_times_fixed() {
+    return std::getenv("VORSANDE_TEST_FIXED_FILE_TIMES") != nullptr;
+}
+
+template <typename status> int with_fixed_times(int result, status* buffer) {
+    if (result == 0 && file_times_fixed()) {
+        buffer->st_atim = timespec{};
+        buffer->st_mtim = timespec{};
+        buffer->st_ctim = timespec{};
+    }
+    return result;
+}
+
+} // namespace
+
+extern "C" off_t lseek(int file, off_t offset, int whence) noexcept {
+    change_the_file_at_seek();
+    return next_definition<off_t (*)(int, off_t, int)>("lseek")(file, offset, whence);
+}
+
+extern "C" off64_t lseek64(int file, off64_t offset, int whence) noexcept {
+    change_the_file_at_seek();
+    return next_definition<off64_t (*)(int, off64_t, int)>("lseek64")(file, offset, whence);
+}
+
+extern "C" int stat(const char* name, struct stat* buffer) noexcept {
+    return with_fixed_times(
+        next_definition<int (*)(const char*, struct stat*)>("stat")(name, buffer), buffer);
+}
+
+extern "C" int fstat(int file, struct stat* buffer) noexcept {
+    return with_fixed_times(next_definition<int (*)(int, struct stat*)>("fstat")(file, buffer),
+                            buffer);
+}
+
+extern "C" int stat64(const char* name, struct stat64* buffer) noexcept {
+    return with_fixed_times(
+        next_definition<int (*)(const char*, struct stat64*)>("stat64")(name, buffer), buffer);
+}
+
+extern "C" int fstat64(int file, struct stat64* buffer) noexcept {
+    return with_fixed_times(next_definition<int (*)(int, struct stat64*)>("fstat64")(file, buffer),
+                            buffer);
+}
+
+#if defined(__GLIBC__) && __TIMESIZE == 32
+// glibc's struct stat as a build with 64-bit time has it on a system whose own time is 32 bits
+// (bits/struct_stat_time64_helper.h), up to its times: three timespecs of 64-bit seconds and
+// padded nanoseconds, 16 bytes each, which are set to zero here.
+struct stat_with_time64 {
+    __dev_t st_dev;
+    __ino64_t st_ino;
+    __mode_t st_mode;
+    __nlink_t st_nlink;
+    __uid_t st_uid;
+    __gid_t st_gid;
+    __dev_t st_rdev;
+    __off64_t st_size;
+    __blksize_t st_blksize;
+    __blkcnt64_t st_blocks;
+    std::int64_t times[6];
+};
+
+namespace {
+
+int with_fixed_times64(int result, stat_with_time64* buffer) {
+    if (result == 0 && file_times_fixed()) {
+        std::memset(buffer->times, 0, sizeof buffer->times);
+    }
+    return result;
+}
+
+} // namespace
+
+// The C library's names for the calls with 64-bit time, which the preload must take over.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+extern "C" int __stat64_time64(const char* name, stat_with_time64* buffer) {
+    using call = int (*)(const char*, stat_with_time64*);
+    return with_fixed_times64(next_definition<call>("__stat64_time64")(name, buffer), buffer);
+}
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+extern "C" int __fstat64_time64(int file, stat_with_time64* buffer) {
+    using call = int (*)(int, stat_with_time64*);
+    return with_fixed_times64(next_definition<call>("__fstat64_time64")(file, buffer), buffer);
+}
+#endif

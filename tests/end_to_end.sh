@@ -161,31 +161,8 @@ preloaded_check "a clock that cannot be read, 3 quotes" 0 '\nA1\n' '' \
 preloaded_check "a clock that cannot be read, 40000 quotes" 0 '\n20438\n' '' \
     VORSANDE_TEST_PROCESS_ID=66770 VORSANDE_TEST_CLOCK=unreadable "$program" 40000.kvt
 
-# A file changed in place between the passes is read again from its start, not from a
-# checkpoint of the old file: each run prints what a skip of 1499 separator lines in the new
-# file reaches. 28.975 s after 1970 chooses quote 1500 of 2000. The old file's time is set
-# back, so that a change in the same tick of the file system's clock still shows. (dd reads
-# the bytes in one block, which a regular file gives whole; OpenBSD's head has no -c.)
-write_numbered_quotes 2000 2000.kvt
-{
-    printf '~\r\n'
-    dd if=2000.kvt bs="$(($(wc -c <2000.kvt) - 3))" count=1 2>/dev/null
-} >moved_separators.kvt
-{
-    printf '0\r\n~\r\n'
-    cat 2000.kvt
-} >quote_in_front.kvt
-changed_case() {
-    local name=$1 stdout=$2 new_file=$3
-    cp 2000.kvt changing.kvt
-    touch -t 202001010000 changing.kvt
-    preloaded_check "$name" 0 "$stdout" '' VORSANDE_TEST_CLOCK='1970-01-01 00:00:28.975' \
-        VORSANDE_TEST_CHANGE=changing.kvt VORSANDE_TEST_CHANGE_TO="$new_file" "$program" \
-        changing.kvt
-}
-changed_case "unchanged between the passes" '\n1500\n' 2000.kvt
-changed_case "a same-size edit between the passes" '\n1499\n' moved_separators.kvt
-changed_case "a quote inserted at the front between the passes" '\n1499\n' quote_in_front.kvt
+# Runs on a file that changes while the program reads it.
+source "$here/end_to_end_changing_cases.sh"
 
 # one_of FILE FORMAT...: FILE holds what one of the printf formats prints.
 one_of() {

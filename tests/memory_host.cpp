@@ -38,6 +38,26 @@ bool host_names_are_upper_case() {
     return memory_host.names_are_upper_case;
 }
 
+namespace {
+
+void land_change_at(change_moment moment) {
+    memory_host_state& host = memory_host;
+    if (host.changes_landed == host.changes.size()) {
+        return;
+    }
+    const file_change& next = host.changes[host.changes_landed];
+    if (next.moment != moment || host.moments_passed[static_cast<int>(moment)]++ < next.passing) {
+        return;
+    }
+    host.file = next.bytes;
+    host.changes_seen += next.seen ? 1 : 0;
+    ++host.changes_landed;
+    host.moments_passed[0] = 0;
+    host.moments_passed[1] = 0;
+}
+
+} // namespace
+
 bool host_open_quote_file(const char* name) {
     if (memory_host.file_name != name) {
         return false;
@@ -49,6 +69,7 @@ bool host_open_quote_file(const char* name) {
 
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     memory_host_state& host = memory_host;
+    land_change_at(change_moment::at_read);
     if (++host.reads == host.failing_read || host.position == host.read_error_at) {
         return -1;
     }
@@ -66,29 +87,18 @@ std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     return static_cast<std::ptrdiff_t>(got);
 }
 
-namespace {
-
-// The file changes once the count is over, which the second pass learns when it first asks
-// whether the file is unchanged or seeks.
-void change_after_count() {
-    if (!memory_host.file_after_count.empty() && !memory_host.changed) {
-        memory_host.file = memory_host.file_after_count;
-        memory_host.changed = true;
-    }
-}
-
-} // namespace
-
 bool host_seek_quote_file(file_offset offset) {
-    change_after_count();
+    land_change_at(change_moment::at_seek);
+    ++memory_host.seeks;
     memory_host.position = static_cast<std::size_t>(offset);
     memory_host.last_seek = memory_host.position;
     return !memory_host.seek_fails;
 }
 
 bool host_quote_file_unchanged() {
-    change_after_count();
-    return !memory_host.changed;
+    bool unchanged = memory_host.changes_seen == memory_host.changes_looked_at;
+    memory_host.changes_looked_at = memory_host.changes_seen;
+    return unchanged;
 }
 
 bool host_close_quote_file() {
@@ -101,6 +111,9 @@ bool host_write_output(const char* bytes, std::size_t count) {
         return false;
     }
     memory_host.output.append(bytes, count);
+    if (memory_host.output_appends_to_file) {
+        memory_host.file.append(bytes, count);
+    }
     return true;
 }
 

@@ -153,37 +153,215 @@ TEST(quote_printer, a_long_line_before_the_chosen_quote_is_read_once) {
     EXPECT_LE(memory_host.bytes_read, memory_host.file.size() + 2 * host_read_size);
 }
 
-// A file that changed between the passes is read again from its start, whatever its old
-// checkpoints say: each run prints what a skip of 1499 separator lines in the new file
-// reaches.
-TEST(quote_printer, file_changed_between_the_passes_is_read_again_from_its_start) {
-    const std::string file = numbered_quotes(1, 1999) + "quote 2000\r\n";
-    std::string without_line_10 = file;
-    without_line_10.erase(file.find("quote 10\r\n"), 10);
-    std::string shifted = "~\r\n" + file.substr(0, file.size() - 3);
-    std::string merged = file;
-    merged.replace(file.find("~", file.find("quote 100\r\n")), 1, "x");
-    struct change_case {
-        const char* name;
-        std::string file_after_count;
-        std::string expected;
-    };
-    for (const change_case& each : std::vector<change_case>{
-             {"unchanged", "", "\nquote 1500\n"},
-             {"a line deleted before the chosen quote", without_line_10, "\nquote 1500\n"},
-             {"a same-size edit that moves every separator", shifted, "\nquote 1499\n"},
-             {"a separator turned into text", merged, "\nquote 1501\n"},
-             {"a quote inserted at the front", "new\r\n~\r\n" + file, "\nquote 1499\n"},
+#define SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST()                                               \
+    if (!guards_against_changes) {                                                                 \
+        GTEST_SKIP() << "a build that does not guard against changes prints what it finds";        \
+    }
+
+// What a run at the clock reading prints of the file, unchanged: what a run that found the
+// file changed into it prints, as a run at that instant on the new file would.
+std::string printed_at(std::uint32_t clock, const std::string& file) {
+    reset_memory_host();
+    memory_host.file = file;
+    memory_host.clock = clock;
+    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
+    return memory_host.output;
+}
+
+struct changing_run {
+    const char* name;
+    std::string file;
+    std::uint32_t clock;
+    std::vector<file_change> changes;
+};
+
+int run_changing(const changing_run& each, std::size_t read_size) {
+    reset_memory_host();
+    memory_host.file = each.file;
+    memory_host.changes = each.changes;
+    memory_host.clock = each.clock;
+    memory_host.read_size = read_size;
+    return run_with({"vorsande", "QUOTES.KVT"});
+}
+
+// The run prints what a run on the file that it last counted prints, having read the clock
+// once, and closes the file.
+void expect_printed_as_from_the_last_file(const changing_run& each, std::size_t read_size) {
+    std::string name = std::string(each.name) + ", read size " + std::to_string(read_size);
+    std::string last_file = each.changes.empty() ? each.file : each.changes.back().bytes;
+    std::string expected = printed_at(each.clock, last_file);
+    EXPECT_EQ(run_changing(each, read_size), exit_printed) << name;
+    EXPECT_EQ(memory_host.output, expected) << name;
+    EXPECT_EQ(memory_host.changes_landed, each.changes.size()) << name;
+    EXPECT_EQ(memory_host.clock_calls, 1) << name;
+    EXPECT_EQ(memory_host.diagnostics, "") << name;
+    EXPECT_EQ(memory_host.open_files, 0) << name;
+}
+
+const std::string two_thousand = numbered_quotes(1, 1999) + "quote 2000\r\n";
+
+// printf 'A\n~\nB\n~\nC\n', quote 3 chosen, rewritten as X at the end of the count: the skip
+// ran off the end of the new file, and the run printed an empty quote with status 0.
+TEST(quote_printer, a_file_shortened_after_the_count_gives_a_quote_of_the_new_file) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    reset_memory_host();
+    memory_host.file = "A\n~\nB\n~\nC\n";
+    memory_host.changes = {{"X\n"}};
+    memory_host.clock = clock_choosing(3, 3);
+    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
+    EXPECT_EQ(memory_host.output, "\nX\n");
+    EXPECT_EQ(memory_host.diagnostics, "");
+}
+
+// Quote 1500 of 2000 chosen, the file changes as the second pass begins: the file is counted
+// again, and the same draw chooses from the new count.
+TEST(quote_printer, a_file_changed_after_the_count_is_counted_again) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    std::string without_line_10 = two_thousand;
+    without_line_10.erase(two_thousand.find("quote 10\r\n"), 10);
+    std::string merged = two_thousand;
+    merged.replace(two_thousand.find("~", two_thousand.find("quote 100\r\n")), 1, "x");
+    std::uint32_t clock = clock_choosing(1500, 2000);
+    for (const changing_run& each : std::vector<changing_run>{
+             {"unchanged", two_thousand, clock, {}},
+             {"a line deleted before the chosen quote", two_thousand, clock, {{without_line_10}}},
+             {"a same-size edit that moves every separator",
+              two_thousand,
+              clock,
+              {{"~\r\n" + two_thousand.substr(0, two_thousand.size() - 3)}}},
+             {"a separator turned into text", two_thousand, clock, {{merged}}},
+             {"a quote inserted at the front",
+              two_thousand,
+              clock,
+              {{"new\r\n~\r\n" + two_thousand}}},
+             {"grown tenfold",
+              two_thousand,
+              clock,
+              {{two_thousand + "~\r\n" + numbered_quotes(2001, 20000)}}},
+             {"shrunk to its first quotes", two_thousand, clock, {{numbered_quotes(1, 20)}}},
+             {"emptied", two_thousand, clock, {{""}}},
          }) {
-        reset_memory_host();
-        memory_host.file = file;
-        memory_host.file_after_count = each.file_after_count;
-        memory_host.read_size = 64;
-        memory_host.clock = clock_choosing(1500, 2000);
-        EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed) << each.name;
-        EXPECT_EQ(memory_host.output, each.expected) << each.name;
-        bool from_a_checkpoint = !memory_host.changed && checkpoint_capacity > 0;
-        EXPECT_EQ(memory_host.last_seek > 0, from_a_checkpoint) << each.name;
+        for (std::size_t read_size : {std::size_t{0}, std::size_t{64}}) {
+            expect_printed_as_from_the_last_file(each, read_size);
+        }
+    }
+}
+
+// A change after the count, then another after the check that found it: at the recount's
+// rewind, or in the middle of the recount (quote 1 is chosen first, so that the way to it
+// reads nothing). The run counts until a count finds the file as the check does.
+TEST(quote_printer, a_file_that_changes_while_it_is_counted_again_is_counted_once_more) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    std::string first = numbered_quotes(1, 30);
+    std::string second = numbered_quotes(1, 50);
+    for (const changing_run& each : std::vector<changing_run>{
+             {"again at the rewind", two_thousand, clock_choosing(1500, 2000), {{first}, {second}}},
+             {"again within the recount",
+              "A\n~\nB\n",
+              clock_choosing(1, 2),
+              {{first}, {second, change_moment::at_read, 2}}},
+         }) {
+        expect_printed_as_from_the_last_file(each, 64);
+        EXPECT_EQ(memory_host.seeks, 5) << each.name; // three ways to the quote, two rewinds
+    }
+}
+
+// Each seek of the run changes the file's size: the way to the quote and the recount's
+// rewind. The file is counted four times, and the last count stands only if the file stays.
+TEST(quote_printer, the_third_recount_is_the_last) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    std::string shorter = numbered_quotes(1, 30);
+    std::string longer = numbered_quotes(1, 31);
+    std::vector<file_change> changes;
+    for (int change = 0; change < 6; ++change) {
+        changes.push_back({change % 2 == 0 ? longer : shorter});
+    }
+    changing_run settles{"settles", shorter, clock_choosing(7, 30),
+                         std::vector<file_change>(changes.begin(), changes.end() - 1)};
+    expect_printed_as_from_the_last_file(settles, 0);
+    changing_run keeps_changing{"keeps changing", shorter, settles.clock, changes};
+    EXPECT_EQ(run_changing(keeps_changing, 0), exit_failed);
+    EXPECT_EQ(memory_host.output, "");
+    EXPECT_EQ(memory_host.diagnostics, "vorsande: the quotes file keeps changing\n");
+    EXPECT_EQ(memory_host.open_files, 0);
+    EXPECT_EQ(memory_host.clock_calls, 1);
+}
+
+// Same-size edits that the host cannot see, as on a file system whose clock is coarser than
+// the edit, made as the second pass begins. One that moves the separator line of the
+// checkpoint that the way to quote 1500 starts from is found there, and the file is counted
+// again; one that moves nothing before the chosen quote needs no recount, and gives the same.
+TEST(quote_printer, a_checkpoint_that_no_longer_holds_its_separator_line_is_a_change) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    if (checkpoint_capacity == 0) {
+        GTEST_SKIP() << "a build without checkpoints reads from the start the second time";
+    }
+    std::uint32_t clock = clock_choosing(1500, 2000);
+    printed_at(clock, two_thousand);
+    const checkpoint* used = checkpoint_at_or_before(1499);
+    ASSERT_NE(used, nullptr);
+    auto at = static_cast<std::size_t>(used->offset);
+    struct edit_case {
+        const char* name;
+        std::string edited;
+        bool counted_again;
+    };
+    std::string spaced = two_thousand;
+    spaced[at - 1] = ' '; // the line feed before the mark: the mark is now within a line
+    std::string unmarked = two_thousand;
+    unmarked[at] = 'x';
+    std::string moved = two_thousand; // the line before loses a byte, the one after gains one
+    moved.erase(at - 3, 1);
+    moved.insert(at + 2, "!");
+    std::string renumbered = two_thousand;
+    renumbered[two_thousand.find("quote 12\r\n") + 7] = '3';
+    for (const edit_case& each : std::vector<edit_case>{
+             {"the line feed before the mark made a space", spaced, true},
+             {"the mark made a letter", unmarked, true},
+             {"the separator line moved back a byte", moved, true},
+             {"a digit of an early quote changed", renumbered, false},
+         }) {
+        changing_run run{each.name, two_thousand, clock, {{each.edited}}};
+        run.changes[0].seen = false;
+        expect_printed_as_from_the_last_file(run, 0);
+        EXPECT_EQ(memory_host.bytes_read >= 2 * two_thousand.size(), each.counted_again)
+            << each.name;
+    }
+}
+
+// vorsande f | tee -a f, with the last of two quotes chosen, longer than one write: what the
+// run writes is appended to the file as it reads it. A run that read it would print it again
+// until the output failed.
+TEST(quote_printer, the_printing_pass_ends_where_the_count_ended) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    std::string quote;
+    for (int line = 1; line <= 3000; ++line) {
+        quote += "line " + std::to_string(line) + " of the last quote\r\n";
+    }
+    reset_memory_host();
+    memory_host.file = "A\r\n~\r\n" + quote;
+    memory_host.output_appends_to_file = true;
+    memory_host.output_limit = 3 * quote.size();
+    memory_host.clock = clock_choosing(2, 2);
+    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
+    EXPECT_EQ(memory_host.output, printed(quote));
+    EXPECT_EQ(memory_host.file, "A\r\n~\r\n" + quote + printed(quote));
+    EXPECT_EQ(memory_host.diagnostics, "");
+}
+
+// Bytes appended where the host cannot see it, as the second pass begins: the second pass
+// reads no byte of them, and the chosen last quote is printed as it was counted.
+TEST(quote_printer, bytes_appended_after_the_count_are_not_read) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    for (quote_number wanted : {quote_number{1}, quote_number{3}}) {
+        changing_run run{"appended",
+                         three_quotes,
+                         clock_choosing(wanted, 3),
+                         {{three_quotes + "C2\r\n~\r\nD1\r\n"}}};
+        run.changes[0].seen = false;
+        EXPECT_EQ(run_changing(run, 0), exit_printed) << wanted;
+        EXPECT_EQ(memory_host.output, wanted == 1 ? "\nA1\n" : "\nC1\n") << wanted;
+        EXPECT_EQ(memory_host.bytes_read, 2 * three_quotes.size()) << wanted;
     }
 }
 
@@ -265,9 +443,10 @@ TEST(quote_printer, failures_after_opening_give_status_255) {
     for (const failure_case& each : std::vector<failure_case>{
              {"read error", three_quotes.size(), 0, false, never, 1, 3, "\nA1\n", read_error},
              // The count ends at the failure, after one separator line of the read before it,
-             // and the second pass, whose reads succeed, prints quote 2 of those 2.
-             {"read fails once while counting", never, 2, false, never, 2, 2, "\nB1\nB2\n",
-              read_error},
+             // and the second pass, whose reads succeed, prints quote 2 of those 2, as far as
+             // the count read it where the run guards against changes.
+             {"read fails once while counting", never, 2, false, never, 2, 2,
+              guards_against_changes ? "\nB\n" : "\nB1\nB2\n", read_error},
              {"close fails", never, 0, true, never, 1, 3, "\nA1\n",
               "vorsande: error closing the quotes file\n"},
              {"output fails", never, 0, false, 2, 1, 3, "",
@@ -309,15 +488,6 @@ TEST(quote_printer, stops_printing_once_output_has_failed) {
     memory_host.output_limit = 0;
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_failed);
     EXPECT_LT(memory_host.bytes_read, memory_host.file.size() + 200000);
-}
-
-TEST(quote_printer, file_shortened_between_the_passes_prints_an_empty_quote) {
-    reset_memory_host();
-    memory_host.file = three_quotes;
-    memory_host.file_after_count = "A1\r\n";
-    memory_host.clock = clock_choosing(3, 3);
-    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
-    EXPECT_EQ(memory_host.output, "\n\n");
 }
 
 // With more quotes than one draw covers, the whole clock reading seeds two draws; the

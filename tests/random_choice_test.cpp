@@ -162,11 +162,16 @@ TEST(random_choice, dos_time_of_day_reaches_fewer_quotes) {
     EXPECT_LT(quotes_reached(10000, times_of_day, false), 6000U);
 }
 
+// A choice made again, for a file counted again, is seeded with the same reading.
 TEST(random_choice, clock_and_process_id_are_asked_once_per_run) {
     for (quote_number quote_total : {3, 40000}) {
+        quote_number again = choice_at(0x51E2D, quote_total + 1);
         reset_memory_host();
-        memory_host.clock = 7725;
+        memory_host.clock = 0x51E2D;
         choose_quote(quote_total);
+        memory_host.clock = 1;
+        EXPECT_EQ(choose_quote(10), 6U) << quote_total; // as at 7725, not at 1
+        EXPECT_EQ(choose_quote(quote_total + 1), again) << quote_total;
         EXPECT_EQ(memory_host.clock_calls, 1) << quote_total;
     }
     reset_memory_host();

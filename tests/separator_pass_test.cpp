@@ -38,7 +38,7 @@ using lines = std::vector<std::string>;
 // What the reader shows after a count, a rewind and a skip.
 struct outcome {
     quote_number counted;
-    quote_number skipped;
+    bool skipped;             // past as many separator lines as wanted
     bool separator_last_read; // whether line_reader.line_buffer holds a separator line after the
                               // skip
     lines rest;               // every line delivered after the skip
@@ -72,13 +72,13 @@ quote_number count_by_lines() {
     return counted;
 }
 
-quote_number skip_by_lines(quote_number wanted) {
+bool skip_by_lines(quote_number wanted) {
     rewind_quote_file();
     quote_number passed = 0;
     while (passed < wanted && read_line()) {
         passed += is_separator_line() ? 1 : 0;
     }
-    return passed;
+    return passed == wanted;
 }
 
 struct trial {
@@ -88,6 +88,22 @@ struct trial {
     std::size_t read_error_at;
 };
 
+// A file that changed after the count is found changed by the way to the separator line,
+// whatever it wanted, and counted again; the loops count the new file.
+quote_number count_again_where_changed(const trial& each, quote_number wanted, bool by_passes) {
+    quote_number counted = by_passes ? count_separator_lines() : count_by_lines();
+    if (each.file_after_count.empty()) {
+        return counted;
+    }
+    if (by_passes) {
+        EXPECT_FALSE(go_past_separator_line(wanted)) << "a change not seen";
+    } else {
+        memory_host.file = each.file_after_count;
+    }
+    rewind_quote_file();
+    return by_passes ? count_separator_lines() : count_by_lines();
+}
+
 // The scan that the passes use in the test at hand; not_chosen leaves it to the program.
 scan_path tested_path = scan_path::not_chosen;
 
@@ -95,12 +111,14 @@ outcome run(const trial& each, quote_number wanted, bool by_passes) {
     reset_memory_host();
     separator_scan.path = tested_path;
     memory_host.file = each.file;
-    memory_host.file_after_count = each.file_after_count;
+    if (by_passes && !each.file_after_count.empty()) {
+        memory_host.changes = {{each.file_after_count}};
+    }
     memory_host.read_size = each.read_size;
     memory_host.read_error_at = each.read_error_at;
     outcome result{};
     EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
-    result.counted = by_passes ? count_separator_lines() : count_by_lines();
+    result.counted = count_again_where_changed(each, wanted, by_passes);
     EXPECT_EQ(line_reader.line_buffer[0], '\0');
     result.skipped = by_passes ? go_past_separator_line(wanted) : skip_by_lines(wanted);
     result.separator_last_read = is_separator_line();

@@ -1,6 +1,7 @@
 // quote_printer_fuzz.cpp: runs the program on arbitrary bytes as the quotes file and checks
 // what it prints against a plain restatement of the rules, one byte at a time, on each scan
-// of the passes that the machine runs; and checks the passes on their own.
+// of the passes that the machine runs, and on the file changed between the passes; and checks
+// the passes on their own.
 //
 // Input: two bytes of the clock reading (the seed), one byte that limits how many bytes a
 // read returns (0: no limit), then the quotes file.
@@ -162,13 +163,52 @@ bool passes_agree(const std::string& file, scan_path path, std::size_t read_size
     for (quote_number passed = 0; passed < wanted && at < lines.size(); ++at) {
         passed += is_separator(lines[at]) ? 1 : 0;
     }
-    agree = agree && go_past_separator_line(wanted) == (wanted <= separators ? wanted : separators);
+    agree = agree && go_past_separator_line(wanted) == (wanted <= separators);
     for (; agree && at < lines.size(); ++at) {
         agree = read_line() && lines[at] == line_reader.line_buffer;
     }
     agree = agree && !read_line() && !text_stream.read_failed;
     close_quote_file();
     return agree;
+}
+
+// A run of the program on `file`, which `changes` change as it goes; its status.
+int run_program(const std::string& file, scan_path path, std::size_t read_size, std::uint16_t seed,
+                const std::vector<file_change>& changes) {
+    reset_memory_host();
+    separator_scan.path = path;
+    memory_host.clock = seed;
+    memory_host.read_size = read_size;
+    memory_host.file = file;
+    memory_host.changes = changes;
+    char program[] = "vorsande";
+    char name[] = "QUOTES.KVT";
+    char* arguments[] = {program, name, nullptr};
+    return run_quote_printer(2, arguments);
+}
+
+bool ended_printed(int status) {
+    return status == exit_printed && memory_host.diagnostics.empty() &&
+           memory_host.open_files == 0 && memory_host.output[0] == '\n';
+}
+
+bool ended_well(int status, const std::string& expected) {
+    return ended_printed(status) && memory_host.output == expected;
+}
+
+// The file with its halves swapped, as a same-size edit between the passes leaves it. Where
+// the host sees the edit, the run counts again and prints what a run on the new file prints;
+// where it cannot (a coarse clock), the run may print a quote of either, and ends as well.
+bool changed_runs_agree(const std::string& file, scan_path path, std::size_t read_size,
+                        std::uint16_t seed) {
+    std::string edited = file.substr(file.size() / 2) + file.substr(0, file.size() / 2);
+    int status = run_program(file, path, read_size, seed, {{edited}});
+    if (!ended_well(status, expected_output(edited, seed))) {
+        return false;
+    }
+    file_change unseen{edited};
+    unseen.seen = false;
+    return ended_printed(run_program(file, path, read_size, seed, {unseen}));
 }
 
 } // namespace
@@ -183,21 +223,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!machine_runs(path)) {
             continue;
         }
-        reset_memory_host();
-        separator_scan.path = path;
-        memory_host.clock = seed;
-        memory_host.read_size = data[2];
-        memory_host.file = file;
-
-        char program[] = "vorsande";
-        char name[] = "QUOTES.KVT";
-        char* arguments[] = {program, name, nullptr};
-        int status = run_quote_printer(2, arguments);
-
-        if (status != exit_printed ||
-            memory_host.output != expected_output(memory_host.file, seed) ||
-            !memory_host.diagnostics.empty() || memory_host.open_files != 0 ||
-            !passes_agree(file, path, data[2], seed)) {
+        int status = run_program(file, path, data[2], seed, {});
+        if (!ended_well(status, expected_output(file, seed)) ||
+            !passes_agree(file, path, data[2], seed) ||
+            !changed_runs_agree(file, path, data[2], seed)) {
             std::abort();
         }
     }
