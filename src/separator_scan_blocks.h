@@ -260,7 +260,9 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
         }
         std::size_t run_start = at;
         count_blocks<tally_type>(stretch, at, blocks_to_count(stretch, at), search);
-        if (at != run_start) {
+        // A run that counted blocks goes on after them; one that met a Ctrl-Z at its first
+        // byte has ended the stretch there.
+        if (at != run_start || at == stretch.length) {
             continue;
         }
         block_masks masks = block_masks_of(instructions{}, from + at);
