@@ -156,6 +156,12 @@ int refuse_changing_file() {
     return end_without_quote("vorsande: the quotes file keeps changing", exit_failed);
 }
 
+// Where the run does not count again (VORSANDE.COM), the one change that it sees is a file
+// that ends before the chosen quote: the read did not bring what the count read.
+int refuse_shrunk_file() {
+    return end_without_quote("vorsande: error reading the quotes file", exit_failed);
+}
+
 // A run that wrote to its own quotes file (vorsande f >> f) could read what it wrote, and go
 // on for as long as the disk holds: it is refused before it reads, and neither the quote nor
 // a message goes to standard output, which is that file.
@@ -176,8 +182,11 @@ int run_quote_printer(int argument_count, char** arguments) {
     // A file found changed is counted again, and the same draw chooses from the new count.
     for (int recounts = 0;; ++recounts) {
         count_quotes();
-        if (choose_and_go_to_quote() || !guards_against_changes) {
+        if (choose_and_go_to_quote()) {
             break;
+        }
+        if (!guards_against_changes) {
+            return refuse_shrunk_file();
         }
         if (recounts == most_recounts) {
             return refuse_changing_file();

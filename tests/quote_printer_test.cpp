@@ -201,16 +201,25 @@ void expect_printed_as_from_the_last_file(const changing_run& each, std::size_t 
 const std::string two_thousand = numbered_quotes(1, 1999) + "quote 2000\r\n";
 
 // printf 'A\n~\nB\n~\nC\n', quote 3 chosen, rewritten as X at the end of the count: the skip
-// ran off the end of the new file, and the run printed an empty quote with status 0.
-TEST(quote_printer, a_file_shortened_after_the_count_gives_a_quote_of_the_new_file) {
-    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+// ran off the end of the new file, and the run printed an empty quote with status 0. A build
+// that guards against changes counts the new file; one that does not (VORSANDE.COM) prints
+// nothing and fails as a read that did not bring what the count read.
+TEST(quote_printer, a_file_shortened_after_the_count_gives_no_empty_quote) {
     reset_memory_host();
     memory_host.file = "A\n~\nB\n~\nC\n";
     memory_host.changes = {{"X\n"}};
     memory_host.clock = clock_choosing(3, 3);
-    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
-    EXPECT_EQ(memory_host.output, "\nX\n");
-    EXPECT_EQ(memory_host.diagnostics, "");
+    int status = run_with({"vorsande", "QUOTES.KVT"});
+    if (guards_against_changes) {
+        EXPECT_EQ(status, exit_printed);
+        EXPECT_EQ(memory_host.output, "\nX\n");
+        EXPECT_EQ(memory_host.diagnostics, "");
+    } else {
+        EXPECT_EQ(status, exit_failed);
+        EXPECT_EQ(memory_host.output, "");
+        EXPECT_EQ(memory_host.diagnostics, "vorsande: error reading the quotes file\n");
+    }
+    EXPECT_EQ(memory_host.open_files, 0);
 }
 
 // Quote 1500 of 2000 chosen, the file changes as the second pass begins: the file is counted
