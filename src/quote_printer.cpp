@@ -100,7 +100,6 @@ void count_quotes() {
 // message.
 bool choose_and_go_to_quote() {
     quote_printer.chosen_quote = choose_quote(quote_printer.quote_count);
-    quote_printer.quote_count = quote_printer.chosen_quote;
     return go_past_separator_line(quote_printer.chosen_quote - 1) || text_stream.read_failed;
 }
 
@@ -113,8 +112,14 @@ void print_chosen_quote() {
     } while (!quote_printer.output_failed && read_line() && !is_separator_line());
 }
 
+// A file that ended, as the quote was printed, before where the count saw it end has shrunk
+// since: the read did not bring what the count read, and the quote printed is cut short.
+bool reading_failed() {
+    return text_stream.read_failed || (guards_against_changes && text_stream.ended_short);
+}
+
 void report_failures() {
-    if (text_stream.read_failed) {
+    if (reading_failed()) {
         host_write_diagnostic("vorsande: error reading the quotes file");
     }
     if (quote_printer.output_failed) {
@@ -129,7 +134,7 @@ int finish_run() {
     if (!closed) {
         host_write_diagnostic("vorsande: error closing the quotes file");
     }
-    bool succeeded = closed && !text_stream.read_failed && !quote_printer.output_failed;
+    bool succeeded = closed && !reading_failed() && !quote_printer.output_failed;
     return succeeded ? exit_printed : exit_failed;
 }
 

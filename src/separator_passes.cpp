@@ -44,7 +44,7 @@ bool next_stretch_to_scan() {
         return false;
     }
     if (!scan_meets_end_marks()) {
-        end_data_at_first_mark();
+        end_data_at_first_end_mark();
     }
     return true;
 }
@@ -126,9 +126,9 @@ quote_number count_with_checkpoints() {
 // The byte before it tells whether a piece still begins there: a line feed, or the character
 // that ends the piece before in a long line. The read that brought both is the skip's first.
 bool go_to_checkpoint(const checkpoint& nearest) {
-    bool found = seek_stream_to_mark(nearest.offset, nearest.byte_before);
+    bool found = seek_stream_to_separator(nearest.offset, nearest.byte_before);
     if (!scan_meets_end_marks()) {
-        end_data_at_first_mark();
+        end_data_at_first_end_mark();
     }
     return found;
 }
@@ -157,5 +157,6 @@ bool go_past_separator_line(quote_number separator) {
         rewind_quote_file();
     }
     as_counted = as_counted && behind + skip_separator_lines(separator - behind) == separator;
-    return host_quote_file_unchanged() && as_counted;
+    bool shrunk = guards_against_changes && text_stream.ended_short;
+    return host_quote_file_unchanged() && as_counted && !shrunk;
 }

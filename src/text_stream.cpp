@@ -28,6 +28,9 @@ void start_at(file_offset offset) {
     text_stream.next = read_area;
     text_stream.end = read_area;
     text_stream.at_end = false;
+    if (guards_against_changes) {
+        text_stream.ended_short = false;
+    }
     text_stream.read_offset = offset;
     text_stream.next_offset = offset;
 }
@@ -49,6 +52,9 @@ void read_more() {
     std::ptrdiff_t count = wanted > 0 ? host_read_quote_file(read_area, wanted) : 0;
     if (count <= 0) {
         text_stream.read_failed = text_stream.read_failed || count < 0;
+        if (guards_against_changes) {
+            text_stream.ended_short = wanted > 0 && count == 0 && text_stream.limit != no_limit;
+        }
         text_stream.at_end = true;
         return;
     }
@@ -107,7 +113,7 @@ void rewind_quote_file() {
 
 // The stream starts one byte early, so that the byte before the mark comes in the same read.
 // Neither byte can be a Ctrl-Z where the count saw them, so one there is a change too.
-bool seek_stream_to_mark(file_offset offset, unsigned char byte_before) {
+bool seek_stream_to_separator(file_offset offset, unsigned char byte_before) {
     std::size_t proof = offset > 0 ? 2 : 1;
     seek_stream(offset - (proof - 1));
     hold(proof);
@@ -149,7 +155,7 @@ bool next_stretch() {
     return true;
 }
 
-void end_data_at_first_mark() {
+void end_data_at_first_end_mark() {
     end_data_within(undelivered());
 }
 

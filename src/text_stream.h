@@ -34,6 +34,7 @@ struct text_stream_state {
     file_offset read_offset; // where in the file the read area begins
     file_offset next_offset; // and where the next read begins
     file_offset limit;       // no byte at or past it is read (limit_to_data_end)
+    bool ended_short;        // the file ended before the limit: it shrank since it was counted
 };
 extern text_stream_state text_stream;
 void reset_text_stream();
@@ -43,14 +44,15 @@ bool close_quote_file();
 // The next byte delivered is the one at `offset`. A failed seek ends the data.
 void seek_stream(file_offset offset);
 void rewind_quote_file();
-// The next byte delivered is the mark at `offset`, which the count saw there with
-// `byte_before` before it (at offset 0 there is none): whether the file still holds both. The
-// bytes from the mark to `end`, the rest of the read that brought it, have not been looked at
-// for a Ctrl-Z.
-bool seek_stream_to_mark(file_offset offset, unsigned char byte_before);
+// The next byte delivered is the separator line's mark at `offset`, which the count saw there
+// with `byte_before` before it (at offset 0 there is none): whether the file still holds both.
+// The bytes from the mark to `end`, the rest of the read that brought it, have not been
+// looked at for a Ctrl-Z.
+bool seek_stream_to_separator(file_offset offset, unsigned char byte_before);
 
 // Once the data has ended, no later read goes past where it ended, whatever the file holds
-// there by then: the passes after the count read no byte that it did not count.
+// there by then: the passes after the count read no byte that it did not count. A file that
+// ends before the limit has shrunk since (ended_short).
 void limit_to_data_end();
 // Reads go on to the end of the file again, for a count from the start.
 void lift_limit();
@@ -63,7 +65,7 @@ std::size_t fill_window();
 // read before lie in front of it, as many as the rule of pieces may look back at.
 bool next_stretch();
 // Ends the data at the first Ctrl-Z from `next` to `end`, if there is one.
-void end_data_at_first_mark();
+void end_data_at_first_end_mark();
 // Ends the data at `mark`, a Ctrl-Z that a pass met.
 void end_data_at(const unsigned char* mark);
 // Where in the file a byte that the stream holds lies.

@@ -3,6 +3,7 @@
 #include "memory_host.h"
 #include "quote_printer.h"
 #include "random_choice.h"
+#include "text_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(quote_printer, prints_the_chosen_quote_after_a_blank_line) {
          }) {
         EXPECT_EQ(run_on(each.bytes, each.wanted, each.quote_total), exit_printed) << each.name;
         EXPECT_EQ(memory_host.output, each.expected) << each.name;
-        EXPECT_EQ(quote_printer.quote_count, each.wanted) << each.name;
+        EXPECT_EQ(quote_printer.chosen_quote, each.wanted) << each.name;
         EXPECT_EQ(memory_host.diagnostics, "") << each.name;
         EXPECT_EQ(memory_host.open_files, 0) << each.name;
     }
@@ -112,7 +113,7 @@ TEST(quote_printer, reads_the_second_time_from_a_checkpoint_to_the_end_of_the_ch
         bool from_a_checkpoint;
     };
     constexpr std::size_t read_size = 4096;
-    constexpr std::size_t window = 256;
+    constexpr std::size_t window = line_window;
     for (const bound_case& each : std::vector<bound_case>{
              {"a long second quote", "A1\r\n~\r\n", std::string(50000, 'b') + "\r\n",
               "~\r\n" + std::string(300000, 'z') + "\r\n", 2, 3, false},
@@ -273,6 +274,29 @@ TEST(quote_printer, a_file_that_changes_while_it_is_counted_again_is_counted_onc
         expect_printed_as_from_the_last_file(each, 64);
         EXPECT_EQ(memory_host.seeks, 5) << each.name; // three ways to the quote, two rewinds
     }
+}
+
+// Cut to half while its quote of some thousand lines is printed, the file ends before the count
+// saw it end: what was printed is not the whole quote, and the run says so and fails.
+TEST(quote_printer, a_file_cut_short_while_its_quote_is_printed_fails) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    std::string quote;
+    for (int line = 1; line <= 1000; ++line) {
+        quote += "line " + std::to_string(line) + " of a long quote\r\n";
+    }
+    std::string file = "A\r\n~\r\n" + quote + "~\r\nC\r\n";
+    constexpr std::size_t read_size = 64;
+    int count_reads = static_cast<int>(file.size() / read_size) + 1;
+    changing_run cut{
+        "cut short",
+        file,
+        clock_choosing(2, 3),
+        {{file.substr(0, file.size() / 2), change_moment::at_read, count_reads + 100}}};
+    EXPECT_EQ(run_changing(cut, read_size), exit_failed);
+    EXPECT_EQ(memory_host.changes_landed, 1U);
+    EXPECT_LT(memory_host.output.size(), printed(quote).size());
+    EXPECT_EQ(memory_host.diagnostics, "vorsande: error reading the quotes file\n");
+    EXPECT_EQ(memory_host.open_files, 0);
 }
 
 // Each seek of the run changes the file's size: the way to the quote and the recount's

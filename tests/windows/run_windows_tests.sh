@@ -59,7 +59,7 @@ fi
 
 source "$here/../end_to_end_helpers.sh"
 
-# A time for faketime -f at which the cases that only Windows shows run.
+# A time, as faketime -f would read it, at which the cases that only Windows shows run.
 pinned_time="2026-01-01 00:00:07.255"
 
 # wine_at TIME ARGUMENT...: wine ARGUMENT... with the clock standing at TIME, a time as
