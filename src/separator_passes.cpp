@@ -37,15 +37,19 @@ namespace {
 
 constexpr quote_number every_separator = ~quote_number{0}; // more than any file holds
 
-// The next read for the scan. The stream ends it at a Ctrl-Z first, unless the scan looks for
-// one on its way.
+// A read that a scan is to take is ended at a Ctrl-Z by the stream first, unless the scan
+// looks for one on its way.
+void end_data_for_scan() {
+    if (!scan_meets_end_marks()) {
+        end_data_at_first_end_mark();
+    }
+}
+
 bool next_stretch_to_scan() {
     if (!next_stretch()) {
         return false;
     }
-    if (!scan_meets_end_marks()) {
-        end_data_at_first_end_mark();
-    }
+    end_data_for_scan();
     return true;
 }
 
@@ -127,9 +131,7 @@ quote_number count_with_checkpoints() {
 // that ends the piece before in a long line. The read that brought both is the skip's first.
 bool go_to_checkpoint(const checkpoint& nearest) {
     bool found = seek_stream_to_separator(nearest.offset, nearest.byte_before);
-    if (!scan_meets_end_marks()) {
-        end_data_at_first_end_mark();
-    }
+    end_data_for_scan();
     return found;
 }
 
