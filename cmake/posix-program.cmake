@@ -31,7 +31,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()
 
-add_executable(vorsande ${core_sources} src/host_posix.cpp)
+add_executable(vorsande ${core_sources} src/hosts/host_posix.cpp)
 target_compile_definitions(vorsande PRIVATE
     DEFAULT_QUOTES_FILE="${VORSANDE_DEFAULT_QUOTES_FILE}")
 # The program uses nothing of the C++ runtime, so it need not load it. Where the compiler

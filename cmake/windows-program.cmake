@@ -7,7 +7,7 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE windows_copyright REGEX "^Copyright "
 string(APPEND windows_copyright ", under the ISC licence")
 configure_file(cmake/windows-version.rc.in windows-version.rc @ONLY)
 
-add_executable(vorsande ${core_sources} src/host_windows.cpp
+add_executable(vorsande ${core_sources} src/hosts/host_windows.cpp src/hosts/windows_console.cpp
                         ${CMAKE_CURRENT_BINARY_DIR}/windows-version.rc)
 target_compile_definitions(vorsande PRIVATE UNICODE _UNICODE)
 target_compile_options(vorsande PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)

@@ -1,12 +1,15 @@
 // types_and_limits.h: the program's words for the quotes file, and the bytes, types and sizes
-// that the modules of the core share, each with its reason.
+// that the layers of the core share, each with its reason.
 //
 // The words, as the code uses them:
 //   line            the bytes of the file up to a line feed, or up to the end of the data.
 //   piece           what read_line delivers of a line: its first 255 bytes, the next 255, and
 //                   so on to the line's end, each cut a little short where it would end inside
-//                   a UTF-8 character (line_pieces.h). A line of 255 bytes or fewer is one piece.
-//   separator line  a piece whose first character is the mark, a tilde.
+//                   a UTF-8 character (text/line_pieces.h). A line of 255 bytes or fewer is one
+//                   piece.
+//   mark            the tilde, "~", that begins a separator line.
+//   separator line  a piece whose first character is the mark.
+//   Ctrl-Z          the byte 1A, which ends the data: neither it nor any byte after it is read.
 //   quote           the pieces after a separator line (or the file's start) up to the next
 //                   separator line (or the end of the data). Quotes count from 1.
 //   read            the bytes that one read of the host brings, up to the first Ctrl-Z.
@@ -26,7 +29,7 @@
 // with the mark is a separator line, and a Ctrl-Z ends the data.
 constexpr unsigned char line_feed = 0x0A;
 constexpr char separator_mark = '~';
-constexpr unsigned char end_of_data_mark = 0x1A;
+constexpr unsigned char ctrl_z = 0x1A;
 
 // Quotes are numbered from 1 in file order. The number is wide enough for any file that a
 // host can hold, so that a count never overflows. A DOS file holds at most 4 GiB, and so at
@@ -75,19 +78,10 @@ constexpr std::size_t checkpoint_capacity = HOST_CHECKPOINTS;
 // Thinning a table of one would keep that one, so that the spacing would double for nothing.
 static_assert(checkpoint_capacity != 1, "a table of checkpoints holds none or two or more");
 
-// Whether a run guards against a quotes file that changes while it reads it: the second pass
-// reads no byte past where the count's data ended, and a file that it finds changed is
-// counted again (quote_printer.cpp). DOS does neither: the code would take VORSANDE.COM past its
-// budget of bytes, and a file changes under a DOS program only on a network drive or in a
-// multitasking system's DOS window.
-#ifndef HOST_GUARDS_AGAINST_CHANGES
-#define HOST_GUARDS_AGAINST_CHANGES 1
-#endif
-constexpr bool guards_against_changes = HOST_GUARDS_AGAINST_CHANGES;
-
-// How far apart the first checkpoints are: a page, small enough that a short file has some,
-// and large against the rest of the quote in which a spacing ends, which each thinning adds
-// up. The fuzzer makes it smaller, so that short inputs reach checkpoints and their thinning.
+// The first checkpoints are a page apart. That is close enough for a short file to have some,
+// and far compared with the rest of the quote in which a spacing ends, which each thinning
+// adds to the gaps. The fuzzer sets it smaller, so that short inputs have checkpoints and
+// thin them out.
 #ifndef FIRST_CHECKPOINT_SPACING
 #define FIRST_CHECKPOINT_SPACING 4096
 #endif

@@ -1,10 +1,10 @@
 // checkpoints_test.cpp: the checkpoints that the counting pass keeps: each is where a
 // separator line of its number begins, and they stay spread over the whole file as the
 // table fills and thins.
-#include "checkpoints.h"
 #include "memory_host.h"
-#include "separator_passes.h"
-#include "text_stream.h"
+#include "run/checkpoints.h"
+#include "run/separator_passes.h"
+#include "text/text_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,8 @@ TEST(checkpoints, each_is_where_its_separator_line_begins_and_they_cover_the_fil
         EXPECT_EQ(count_separator_lines(), separators.size());
         std::size_t previous = 0;
         std::size_t widest_gap = 0;
-        for (std::size_t at = 0; at < checkpoints.count; ++at) {
-            const checkpoint& each = checkpoints.entries[at];
+        for (std::size_t at = 0; at < checkpoint_count(); ++at) {
+            checkpoint each = checkpoint_entry(at);
             ASSERT_GE(each.separator, 1U) << size;
             ASSERT_EQ(each.offset, separators[each.separator - 1]) << size << " " << at;
             widest_gap = std::max<std::size_t>(widest_gap, each.offset - previous);
@@ -67,8 +67,8 @@ TEST(checkpoints, each_is_where_its_separator_line_begins_and_they_cover_the_fil
         // A table that has filled once holds at least half of its entries. A gap is a spacing,
         // the first or at most twice the file over the capacity, and the rests of the quotes
         // in which the spacings that it has taken the place of ended.
-        if (checkpoints.doublings > 0) {
-            EXPECT_GE(checkpoints.count, checkpoint_capacity / 2) << size;
+        if (checkpoint_doublings() > 0) {
+            EXPECT_GE(checkpoint_count(), checkpoint_capacity / 2) << size;
         }
         std::size_t spacing =
             std::max<std::size_t>(first_checkpoint_spacing, 2 * file.size() / checkpoint_capacity);

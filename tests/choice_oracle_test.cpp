@@ -2,7 +2,7 @@
 // modular arithmetic, at the counts where one more draw is taken and where the arithmetic
 // runs out of bits, for the width of quote number that the build has.
 #include "memory_host.h"
-#include "random_choice.h"
+#include "run/random_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // line_reader_test.cpp: how the bytes of a quotes file become the lines that read_line gives.
-#include "line_pieces.h"
-#include "line_reader.h"
 #include "memory_host.h"
-#include "text_stream.h"
+#include "text/line_pieces.h"
+#include "text/line_reader.h"
+#include "text/text_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@ using lines = std::vector<std::string>;
 lines read_all_lines() {
     lines delivered;
     while (read_line()) {
-        delivered.emplace_back(line_reader.line_buffer);
+        delivered.emplace_back(line_text());
     }
-    EXPECT_STREQ(line_reader.line_buffer, "");
+    EXPECT_STREQ(line_text(), "");
     EXPECT_FALSE(read_line()) << "the end of the file must stay the end";
     return delivered;
 }
@@ -182,7 +182,7 @@ TEST(line_reader, rewind_delivers_the_first_line_again_and_keeps_ctrl_z) {
               0);
     rewind_quote_file();
     EXPECT_EQ(read_all_lines(), (lines{"A", "B"}));
-    EXPECT_FALSE(text_stream.read_failed);
+    EXPECT_FALSE(stream_read_failed());
 }
 
 TEST(line_reader, rewind_in_the_middle_forgets_what_was_read_ahead) {
@@ -200,7 +200,7 @@ TEST(line_reader, read_error_ends_the_data_and_is_remembered) {
     memory_host.read_error_at = 3;
     ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
     EXPECT_EQ(read_all_lines(), (lines{"A", "B"})) << "B has no line end yet when the read fails";
-    EXPECT_TRUE(text_stream.read_failed);
+    EXPECT_TRUE(stream_read_failed());
 }
 
 // A read that fails ends the data of the pass, although the next read would succeed; the
@@ -215,7 +215,7 @@ TEST(line_reader, read_that_fails_once_ends_the_pass_and_is_remembered) {
     EXPECT_EQ(memory_host.reads, 2);
     rewind_quote_file();
     EXPECT_EQ(read_all_lines(), (lines{"A", "B", "C"}));
-    EXPECT_TRUE(text_stream.read_failed);
+    EXPECT_TRUE(stream_read_failed());
 }
 
 TEST(line_reader, failed_rewind_ends_the_data) {
@@ -225,7 +225,7 @@ TEST(line_reader, failed_rewind_ends_the_data) {
     ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
     rewind_quote_file();
     EXPECT_FALSE(read_line());
-    EXPECT_TRUE(text_stream.read_failed);
+    EXPECT_TRUE(stream_read_failed());
 }
 
 TEST(line_reader, file_that_does_not_open) {

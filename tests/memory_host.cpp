@@ -1,13 +1,13 @@
 // memory_host.cpp: the in-memory host used by the unit tests and the fuzzer.
 #include "memory_host.h"
 
-#include "checkpoints.h"
 #include "host.h"
-#include "line_reader.h"
-#include "quote_printer.h"
-#include "random_choice.h"
-#include "separator_scan.h"
-#include "text_stream.h"
+#include "run/checkpoints.h"
+#include "run/quote_printer.h"
+#include "run/random_choice.h"
+#include "scan/separator_scan.h"
+#include "text/line_reader.h"
+#include "text/text_stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,10 @@
 // quote_printer_test.cpp: whole runs against the in-memory host, with the choice pinned.
-#include "checkpoints.h"
+#include "change_guards.h"
 #include "memory_host.h"
-#include "quote_printer.h"
-#include "random_choice.h"
-#include "text_stream.h"
+#include "run/checkpoints.h"
+#include "run/quote_printer.h"
+#include "run/random_choice.h"
+#include "text/text_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(quote_printer, prints_the_chosen_quote_after_a_blank_line) {
          }) {
         EXPECT_EQ(run_on(each.bytes, each.wanted, each.quote_total), exit_printed) << each.name;
         EXPECT_EQ(memory_host.output, each.expected) << each.name;
-        EXPECT_EQ(quote_printer.chosen_quote, each.wanted) << each.name;
+        EXPECT_EQ(last_chosen_quote(), each.wanted) << each.name;
         EXPECT_EQ(memory_host.diagnostics, "") << each.name;
         EXPECT_EQ(memory_host.open_files, 0) << each.name;
     }
@@ -130,9 +131,11 @@ TEST(quote_printer, reads_the_second_time_from_a_checkpoint_to_the_end_of_the_ch
         memory_host.clock = clock_choosing(each.wanted, each.quote_total);
         EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed) << each.name;
         EXPECT_EQ(memory_host.output, printed(each.quote)) << each.name;
-        const checkpoint* start = checkpoint_at_or_before(each.wanted - 1);
-        EXPECT_EQ(start != nullptr, each.from_a_checkpoint && checkpoint_capacity > 0) << each.name;
-        std::size_t second_pass_start = start != nullptr ? start->offset : 0;
+        checkpoint start{};
+        bool from_a_checkpoint = checkpoint_at_or_before(each.wanted - 1, start);
+        EXPECT_EQ(from_a_checkpoint, each.from_a_checkpoint && checkpoint_capacity > 0)
+            << each.name;
+        std::size_t second_pass_start = from_a_checkpoint ? start.offset : 0;
         std::size_t end_of_chosen_quote = each.before.size() + each.quote.size();
         EXPECT_LE(memory_host.bytes_read,
                   file.size() + end_of_chosen_quote - second_pass_start + window + read_size)
@@ -331,9 +334,9 @@ TEST(quote_printer, a_checkpoint_that_no_longer_holds_its_separator_line_is_a_ch
     }
     std::uint32_t clock = clock_choosing(1500, 2000);
     printed_at(clock, two_thousand);
-    const checkpoint* used = checkpoint_at_or_before(1499);
-    ASSERT_NE(used, nullptr);
-    auto at = static_cast<std::size_t>(used->offset);
+    checkpoint used{};
+    ASSERT_TRUE(checkpoint_at_or_before(1499, used));
+    auto at = static_cast<std::size_t>(used.offset);
     struct edit_case {
         const char* name;
         std::string edited;
@@ -433,9 +436,8 @@ TEST(quote_printer, without_an_argument_the_default_name_is_shown_as_it_stands) 
     reset_memory_host();
     memory_host.file_name = "another";
     EXPECT_EQ(run_with({"vorsande"}), exit_cannot_open);
-    EXPECT_EQ(memory_host.output, "VORSANDE: Couldn't open \"" +
-                                      std::string(quote_printer.file_name) + "\" for input.\n\n");
-    EXPECT_FALSE(quote_printer.file_name_given);
+    EXPECT_EQ(memory_host.output,
+              "VORSANDE: Couldn't open \"" + memory_host.default_file_name + "\" for input.\n\n");
 }
 
 TEST(quote_printer, long_names_are_used_and_shown_whole) {
@@ -536,7 +538,7 @@ TEST(quote_printer, counts_beyond_sixteen_bits) {
     quote_number first = next_random();
     quote_number wanted = (first * 32768 + next_random()) % quote_total + 1;
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
-    EXPECT_EQ(quote_printer.chosen_quote, wanted);
+    EXPECT_EQ(last_chosen_quote(), wanted);
     EXPECT_EQ(memory_host.output, "\n" + std::to_string(wanted) + "\n");
 }
 

@@ -1,6 +1,6 @@
 // random_choice_test.cpp: the generator's numbers, the seed's source and the choice.
 #include "memory_host.h"
-#include "random_choice.h"
+#include "run/random_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // separator_pass_test.cpp: the passes that count and skip separator lines, the second from
 // the nearest checkpoint, leave the reader as the read_line loops that they stand for do, from
 // the file's start, on every scan, on random files read in reads of many sizes.
-#include "line_reader.h"
 #include "memory_host.h"
-#include "separator_passes.h"
-#include "separator_scan.h"
-#include "text_stream.h"
+#include "run/separator_passes.h"
+#include "scan/separator_scan.h"
+#include "text/line_reader.h"
+#include "text/text_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,7 @@ using lines = std::vector<std::string>;
 struct outcome {
     quote_number counted;
     bool skipped;             // past as many separator lines as wanted
-    bool separator_last_read; // whether line_reader.line_buffer holds a separator line after the
-                              // skip
+    bool separator_last_read; // whether the line last read is a separator line after the skip
     lines rest;               // every line delivered after the skip
     bool failed;
 };
@@ -96,7 +95,7 @@ quote_number count_again_where_changed(const trial& each, quote_number wanted, b
         return counted;
     }
     if (by_passes) {
-        EXPECT_FALSE(go_past_separator_line(wanted)) << "a change not seen";
+        EXPECT_EQ(go_past_separator_line(wanted), pass_outcome::changed) << "a change not seen";
     } else {
         memory_host.file = each.file_after_count;
     }
@@ -109,7 +108,7 @@ scan_path tested_path = scan_path::not_chosen;
 
 outcome run(const trial& each, quote_number wanted, bool by_passes) {
     reset_memory_host();
-    separator_scan.path = tested_path;
+    set_scan_path(tested_path);
     memory_host.file = each.file;
     if (by_passes && !each.file_after_count.empty()) {
         memory_host.changes = {{each.file_after_count}};
@@ -119,13 +118,14 @@ outcome run(const trial& each, quote_number wanted, bool by_passes) {
     outcome result{};
     EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
     result.counted = count_again_where_changed(each, wanted, by_passes);
-    EXPECT_EQ(line_reader.line_buffer[0], '\0');
-    result.skipped = by_passes ? go_past_separator_line(wanted) : skip_by_lines(wanted);
+    EXPECT_EQ(line_text()[0], '\0');
+    result.skipped = by_passes ? go_past_separator_line(wanted) == pass_outcome::as_counted
+                               : skip_by_lines(wanted);
     result.separator_last_read = is_separator_line();
     while (read_line()) {
-        result.rest.emplace_back(line_reader.line_buffer);
+        result.rest.emplace_back(line_text());
     }
-    result.failed = text_stream.read_failed;
+    result.failed = stream_read_failed();
     close_quote_file();
     return result;
 }
@@ -271,7 +271,7 @@ TEST(separator_scan, the_first_scan_chooses_the_fastest_that_the_machine_runs) {
     memory_host.file = "A\n~\nB\n";
     ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
     EXPECT_EQ(count_separator_lines(), 1U);
-    EXPECT_EQ(separator_scan.path, fastest_known_path());
+    EXPECT_EQ(scan_path_taken(), fastest_known_path());
     close_quote_file();
 }
 

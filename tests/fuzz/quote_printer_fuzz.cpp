@@ -5,13 +5,13 @@
 //
 // Input: two bytes of the clock reading (the seed), one byte that limits how many bytes a
 // read returns (0: no limit), then the quotes file.
-#include "line_pieces.h"
-#include "line_reader.h"
 #include "memory_host.h"
-#include "quote_printer.h"
-#include "separator_passes.h"
-#include "separator_scan.h"
-#include "text_stream.h"
+#include "run/quote_printer.h"
+#include "run/separator_passes.h"
+#include "scan/separator_scan.h"
+#include "text/line_pieces.h"
+#include "text/line_reader.h"
+#include "text/text_stream.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -153,7 +153,7 @@ bool passes_agree(const std::string& file, scan_path path, std::size_t read_size
         separators += is_separator(line) ? 1 : 0;
     }
     reset_memory_host();
-    separator_scan.path = path;
+    set_scan_path(path);
     memory_host.file = file;
     memory_host.read_size = read_size;
     bool agree =
@@ -163,11 +163,12 @@ bool passes_agree(const std::string& file, scan_path path, std::size_t read_size
     for (quote_number passed = 0; passed < wanted && at < lines.size(); ++at) {
         passed += is_separator(lines[at]) ? 1 : 0;
     }
-    agree = agree && go_past_separator_line(wanted) == (wanted <= separators);
+    agree = agree &&
+            (go_past_separator_line(wanted) == pass_outcome::as_counted) == (wanted <= separators);
     for (; agree && at < lines.size(); ++at) {
-        agree = read_line() && lines[at] == line_reader.line_buffer;
+        agree = read_line() && lines[at] == line_text();
     }
-    agree = agree && !read_line() && !text_stream.read_failed;
+    agree = agree && !read_line() && !stream_read_failed();
     close_quote_file();
     return agree;
 }
@@ -176,7 +177,7 @@ bool passes_agree(const std::string& file, scan_path path, std::size_t read_size
 int run_program(const std::string& file, scan_path path, std::size_t read_size, std::uint16_t seed,
                 const std::vector<file_change>& changes) {
     reset_memory_host();
-    separator_scan.path = path;
+    set_scan_path(path);
     memory_host.clock = seed;
     memory_host.read_size = read_size;
     memory_host.file = file;

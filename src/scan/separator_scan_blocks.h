@@ -21,9 +21,8 @@
 // blocks one at a time only where it must find a separator line (the one that brings the
 // count to 0), at the stretch's first and last blocks, and where a long line is crossed.
 //
-// A scan that looks for the Ctrl-Z that ends the data (see scan_meets_end_marks) compares
-// each block with it too. Where it meets one, the stretch ends there: a run that holds one is
-// counted again up to it, block by block.
+// Each block is compared with the Ctrl-Z that ends the data too. Where the loop meets one, the
+// stretch ends there: a run that holds one is counted again up to it, block by block.
 //
 // At the end of the stretch, piece_start says where the piece that runs on into the next
 // stretch began, so that the next stretch goes on where this one stopped. Offsets count from
@@ -33,19 +32,30 @@
 // type of their first argument (an empty struct that names the set, or the set's tally):
 //   block_masks_of(set, block)          what the comparisons of a block found;
 //   bit_count(set, bits)                how many bits of a mask are set;
-//   line_feed_or_end_mark(set, from, to)  the first line feed from `from` on, or the first
-//                                       Ctrl-Z where the set looks for them, or null;
+//   line_feed_or_ctrl_z(set, from, to)  the first line feed or Ctrl-Z from `from` on, before
+//                                       `to`, or null;
 //   tally_block(tally, block)           adds a block's separator lines to a run's tally, and
 //                                       tells whether a line begins in the block;
 //   tally_total(tally)                  what the run's tally found.
 #pragma once
 
-#include "separator_scan_paths.h"
+#include "scan/scan_implementations.h"
+#include "text/line_pieces.h"
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #define SCAN_INLINE inline __attribute__((always_inline))
+
+// What the loop takes for granted, checked as it goes in the builds that ask for it (the debug
+// and sanitize presets, and the fuzzer): a failed check stops the program at once.
+#ifdef CHECK_INVARIANTS
+#define SCAN_INVARIANT(holds) (holds ? void(0) : __builtin_trap())
+#else
+#define SCAN_INVARIANT(holds) void(0)
+#endif
 
 // A block is as many bytes as a mask has bits.
 using bits = std::uint64_t;
@@ -71,14 +81,14 @@ constexpr quote_number most_separators_in_a_block = block_size / 2;
 // What the comparisons of one block found, one bit for each of its bytes.
 struct block_masks {
     bits separators; // the line starts that hold the mark
-    bits end_marks;  // the Ctrl-Z bytes, where the scan looks for them
+    bits ctrl_z;     // the Ctrl-Z bytes
     bool any_start;  // whether a line begins in the block at all
 };
 
 // What the tally of a run found.
 struct run_total {
     std::size_t separators;
-    bool end_mark; // a Ctrl-Z lies in the run, so that its count does not hold
+    bool ctrl_z; // a Ctrl-Z lies in the run, so that its count does not hold
 };
 
 // A stretch as a vector scan goes through it. The search's count is kept here, in a local
@@ -121,8 +131,9 @@ SCAN_INLINE std::ptrdiff_t current_piece(const vector_stretch& stretch, std::siz
 
 // The data ends at the Ctrl-Z `at` bytes into the stretch, and so does the stretch.
 SCAN_INLINE void end_stretch_at(vector_stretch& stretch, std::size_t at, separator_search& search) {
+    SCAN_INVARIANT(at <= stretch.length);
     stretch.length = at;
-    search.end_mark = stretch.from + at;
+    search.ctrl_z = stretch.from + at;
 }
 
 // Crosses the long line that runs at `at`: a search finds its end, and only its piece starts
@@ -134,19 +145,16 @@ SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
                                         separator_search& search) {
     std::ptrdiff_t piece = current_piece(stretch, at, search);
     const unsigned char* feed =
-        line_feed_or_end_mark(instructions{}, stretch.from + at, stretch.from + stretch.length);
-    if (feed != nullptr && *feed == end_of_data_mark) {
+        line_feed_or_ctrl_z(instructions{}, stretch.from + at, stretch.from + stretch.length);
+    if (feed != nullptr && *feed == ctrl_z) {
         end_stretch_at(stretch, static_cast<std::size_t>(feed - stretch.from), search);
         feed = nullptr;
     }
     std::size_t line_end =
         feed != nullptr ? static_cast<std::size_t>(feed - stretch.from) : stretch.length;
-    search.wanted = stretch.wanted;
-    bool found =
-        count_marked_pieces_after(stretch.from, piece, static_cast<std::ptrdiff_t>(line_end),
-                                  stretch.from + stretch.length, search);
-    stretch.wanted = search.wanted;
-    if (found) {
+    if (count_marked_pieces_after(stretch.from, piece, static_cast<std::ptrdiff_t>(line_end),
+                                  stretch.from + stretch.length, stretch.wanted)) {
+        search.found_at = stretch.from + piece;
         return stretch.length;
     }
     if (feed == nullptr) {
@@ -195,13 +203,14 @@ SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::siz
         at += block_size;
     }
     run_total total = tally_total(tally);
-    if (__builtin_expect(total.end_mark, 0)) {
-        const auto* mark = static_cast<const unsigned char*>(
-            std::memchr(stretch.from + run_start, end_of_data_mark, at - run_start));
-        end_stretch_at(stretch, static_cast<std::size_t>(mark - stretch.from), search);
+    if (__builtin_expect(total.ctrl_z, 0)) {
+        const auto* found = static_cast<const unsigned char*>(
+            std::memchr(stretch.from + run_start, ctrl_z, at - run_start));
+        end_stretch_at(stretch, static_cast<std::size_t>(found - stretch.from), search);
         at = run_start;
         return;
     }
+    SCAN_INVARIANT(at <= stretch.length && total.separators < stretch.wanted);
     stretch.start_block = start_block;
     stretch.wanted -= total.separators;
 }
@@ -243,17 +252,45 @@ SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& 
     }
 }
 
+// Whether a set of instructions gives the loop each of its operations (see the head of the
+// file), with the types that the loop takes them to have: a set that lacks one, or gives it
+// another type, fails to build here rather than in the middle of the loop.
+template <typename instructions, typename tally_type> constexpr bool gives_block_operations() {
+    using bytes = const unsigned char*;
+    static_assert(std::is_empty_v<instructions>, "a set of instructions is named by an empty type");
+    static_assert(std::is_same_v<decltype(block_masks_of(instructions{}, bytes{})), block_masks>,
+                  "block_masks_of(set, block) gives the block's masks");
+    static_assert(std::is_same_v<decltype(bit_count(instructions{}, bits{})), std::size_t>,
+                  "bit_count(set, bits) gives a count");
+    static_assert(
+        std::is_same_v<decltype(line_feed_or_ctrl_z(instructions{}, bytes{}, bytes{})), bytes>,
+        "line_feed_or_ctrl_z(set, from, to) gives a byte of the stretch, or null");
+    static_assert(std::is_same_v<decltype(tally_block(std::declval<tally_type&>(), bytes{})), bool>,
+                  "tally_block(tally, block) tells whether a line begins in the block");
+    static_assert(
+        std::is_same_v<decltype(tally_total(std::declval<const tally_type&>())), run_total>,
+        "tally_total(tally) gives the run's total");
+    static_assert(std::is_trivially_copyable_v<tally_type> &&
+                      std::is_default_constructible_v<tally_type>,
+                  "a tally starts empty as tally_type{} and lives in registers");
+    return true;
+}
+
 // The loop over the blocks of the stretch from `from` to `to`, with the operations of the set
 // of instructions that `instructions` names and its tally.
 template <typename instructions, typename tally_type>
 SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from,
                              const unsigned char* to) {
+    static_assert(gives_block_operations<instructions, tally_type>());
+    SCAN_INVARIANT(from <= to && search.piece_start <= 0 && search.wanted > 0);
     vector_stretch stretch = stretch_of(from, to, search);
     std::size_t at = 0;
     while (at < stretch.length) {
+        SCAN_INVARIANT(at % block_size == 0);
         if (__builtin_expect(line_may_run_into_piece(stretch, at), 0)) {
             at = cross_long_line<instructions>(stretch, at, search);
             if (stretch.wanted == 0 || at == stretch.length) {
+                search.wanted = stretch.wanted;
                 return stretch.wanted == 0;
             }
             stretch.start_block = static_cast<std::ptrdiff_t>(at);
@@ -266,9 +303,9 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
             continue;
         }
         block_masks masks = block_masks_of(instructions{}, from + at);
-        bits end_marks = within_stretch(masks.end_marks, stretch, at);
-        if (__builtin_expect(end_marks != 0, 0)) {
-            end_stretch_at(stretch, at + static_cast<std::size_t>(__builtin_ctzll(end_marks)),
+        bits ctrl_z_bytes = within_stretch(masks.ctrl_z, stretch, at);
+        if (__builtin_expect(ctrl_z_bytes != 0, 0)) {
+            end_stretch_at(stretch, at + static_cast<std::size_t>(__builtin_ctzll(ctrl_z_bytes)),
                            search);
             if (at == stretch.length) {
                 break;

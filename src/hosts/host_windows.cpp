@@ -1,7 +1,7 @@
 // host_windows.cpp: the host layer for Windows, through the Win32 API, and the program's start.
 #include "host.h"
-#include "line_pieces.h"
-#include "quote_printer.h"
+#include "hosts/windows_console.h"
+#include "run/quote_printer.h"
 
 #include <windows.h>
 
@@ -18,7 +18,6 @@ struct windows_host_state {
     HANDLE output;                                // standard output; null where it is missing
     HANDLE error;                                 // standard error; null where it is missing
     bool output_is_console;
-    std::size_t cut_length; // how many bytes of a character the last write to the console cut
 };
 windows_host_state host;
 
@@ -29,11 +28,6 @@ char argument[longest_text * 4 + 1];
 wchar_t wide_default_name[longest_text + 1];
 char default_name[longest_text * 4 + 1];
 wchar_t full_name[longest_text + 1];
-
-// What goes to the console in one write, after the start of a character that the last write
-// cut, and the characters of one WriteConsoleW.
-char console_bytes[host_write_size + 3];
-wchar_t console_text[4096];
 
 // Hundreds of nanoseconds from 1601-01-01, where the system's clock counts from, to
 // 1970-01-01.
@@ -182,57 +176,6 @@ std::int64_t hundredths_since_1970() {
     return since_1970 % file_time_per_hundredth < 0 ? hundredths - 1 : hundredths;
 }
 
-// Well-formed UTF-8 is what the rule that cuts long lines takes it for (line_pieces.h).
-
-// How many bytes the UTF-8 character that `first` begins holds: 1 for ASCII, 0 where it begins
-// none.
-std::size_t utf8_length(unsigned char first) {
-    return first < 0x80 ? 1 : shape_after(first).length;
-}
-
-// How many of the `count` bytes (at least 1) are the well-formed start of one character: all
-// of it, or fewer where the bytes end inside it; 0 where they begin none.
-std::size_t character_start(const unsigned char* bytes, std::size_t count) {
-    if (bytes[0] < 0x80) {
-        return 1;
-    }
-    character_shape shape = shape_after(bytes[0]);
-    if (shape.length == 0) {
-        return 0;
-    }
-    switch (check_character(bytes, shape, bytes + count)) {
-    case character_check::well_formed:
-        return shape.length;
-    case character_check::cut_short:
-        return count;
-    default:
-        return 0;
-    }
-}
-
-// How many bytes at the end begin a character that the bytes end inside: 0 to 3.
-std::size_t cut_character_length(const unsigned char* bytes, std::size_t count) {
-    for (std::size_t back = 1; back <= 3 && back <= count; ++back) {
-        const unsigned char* start = bytes + count - back;
-        if (!is_continuation_byte(*start)) {
-            bool cut = utf8_length(*start) > back && character_start(start, back) == back;
-            return cut ? back : 0;
-        }
-    }
-    return 0;
-}
-
-bool is_well_formed_utf8(const unsigned char* bytes, std::size_t count) {
-    for (std::size_t at = 0; at < count;) {
-        std::size_t length = character_start(bytes + at, count - at);
-        if (length == 0 || length != utf8_length(bytes[at])) {
-            return false;
-        }
-        at += length;
-    }
-    return true;
-}
-
 bool write_console_text(const wchar_t* text, std::size_t count) {
     while (count > 0) {
         DWORD written = 0;
@@ -244,60 +187,6 @@ bool write_console_text(const wchar_t* text, std::size_t count) {
         count -= written;
     }
     return true;
-}
-
-// The code point of the well-formed character of `length` bytes.
-std::uint32_t code_point(const unsigned char* bytes, std::size_t length) {
-    std::uint32_t point = length == 1 ? bytes[0] : bytes[0] & (0x7Fu >> length);
-    for (std::size_t index = 1; index < length; ++index) {
-        point = point << 6 | (bytes[index] & 0x3Fu);
-    }
-    return point;
-}
-
-// Well-formed UTF-8 as the UTF-16 that WriteConsoleW takes, in writes of whole characters.
-bool write_console_characters(const unsigned char* bytes, std::size_t count) {
-    constexpr std::size_t room = sizeof console_text / sizeof console_text[0];
-    std::size_t units = 0;
-    for (std::size_t at = 0; at < count;) {
-        std::size_t length = utf8_length(bytes[at]);
-        std::uint32_t point = code_point(bytes + at, length);
-        at += length;
-        if (units + 2 > room) {
-            if (!write_console_text(console_text, units)) {
-                return false;
-            }
-            units = 0;
-        }
-        if (point >= 0x10000) {
-            point -= 0x10000;
-            console_text[units++] = static_cast<wchar_t>(0xD800 + (point >> 10));
-            point = 0xDC00 + (point & 0x3FF);
-        }
-        console_text[units++] = static_cast<wchar_t>(point);
-    }
-    return write_console_text(console_text, units);
-}
-
-// One write of the core to the console, after what the last one left of a character that it
-// cut. What ends inside a character waits for the next write, so that a character is never
-// judged by half of it.
-bool write_console_slice(const char* bytes, std::size_t count) {
-    auto* staged = reinterpret_cast<unsigned char*>(console_bytes);
-    for (std::size_t index = 0; index < count; ++index) {
-        staged[host.cut_length + index] = static_cast<unsigned char>(bytes[index]);
-    }
-    std::size_t total = host.cut_length + count;
-    std::size_t cut = cut_character_length(staged, total);
-    std::size_t whole = total - cut;
-    bool written = is_well_formed_utf8(staged, whole)
-                       ? write_console_characters(staged, whole)
-                       : write_all(host.output, console_bytes, whole);
-    for (std::size_t index = 0; index < cut; ++index) {
-        staged[index] = staged[whole + index];
-    }
-    host.cut_length = cut;
-    return written;
 }
 
 // A handle that the process was not given, or was given closed, is missing: it is never
@@ -316,7 +205,8 @@ HANDLE standard_handle(DWORD which) {
 // run; were one left, its bytes go out as they stand, and a failure to write them fails the
 // run as any failed write does.
 int finish_output(int status) {
-    if (host.cut_length == 0 || write_all(host.output, console_bytes, host.cut_length) ||
+    console_output left = cut_character_left();
+    if (left.byte_count == 0 || write_all(host.output, left.bytes, left.byte_count) ||
         status != exit_printed) {
         return status;
     }
@@ -398,18 +288,19 @@ bool host_close_quote_file() {
 
 // A file or a pipe gets the bytes as they are. A console gets well-formed UTF-8 as the
 // characters that it encodes, and any other bytes as they are, which it shows in its output
-// code page (a DOS quotes file, say).
+// code page (a DOS quotes file, say): hosts/windows_console.h.
 bool host_write_output(const char* bytes, std::size_t count) {
     if (!host.output_is_console) {
         return write_all(host.output, bytes, count);
     }
-    while (count > 0) {
-        std::size_t slice = count < host_write_size ? count : host_write_size;
-        if (!write_console_slice(bytes, slice)) {
+    begin_console_output(bytes, count);
+    console_output next{};
+    while (next_console_output(next)) {
+        bool written = next.units != nullptr ? write_console_text(next.units, next.unit_count)
+                                             : write_all(host.output, next.bytes, next.byte_count);
+        if (!written) {
             return false;
         }
-        bytes += slice;
-        count -= slice;
     }
     return true;
 }

@@ -1,7 +1,8 @@
-// line_pieces.h: the rule by which a line of more than 255 bytes is cut into pieces, which
-// read_line and the scans share.
+// line_pieces.h: the rule by which a line of more than 255 bytes is cut into pieces, and the
+// count of the pieces that begin with the mark, which read_line and the scans share.
 #pragma once
 
+#include "text/utf8.h"
 #include "types_and_limits.h"
 
 #include <cstddef>
@@ -24,64 +25,6 @@ constexpr bool pieces_end_between_characters = true;
 // bytes that begins at the 255th.
 constexpr std::size_t piece_lookahead = 3;
 
-inline bool is_continuation_byte(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The bytes of a well-formed character that begins with a given byte, as Unicode defines it:
-// how many there are, and the range of the second (the others are 80 to BF). None for a byte
-// that begins no character of two bytes or more.
-struct character_shape {
-    std::size_t length;
-    unsigned char second_lowest;
-    unsigned char second_highest;
-};
-
-inline character_shape shape_after(unsigned char first) {
-    if (first >= 0xC2 && first <= 0xDF) {
-        return {2, 0x80, 0xBF};
-    }
-    if (first == 0xE0) {
-        return {3, 0xA0, 0xBF}; // not an overlong form
-    }
-    if (first == 0xED) {
-        return {3, 0x80, 0x9F}; // not a surrogate
-    }
-    if (first >= 0xE1 && first <= 0xEF) {
-        return {3, 0x80, 0xBF};
-    }
-    if (first == 0xF0) {
-        return {4, 0x90, 0xBF}; // not an overlong form
-    }
-    if (first >= 0xF1 && first <= 0xF3) {
-        return {4, 0x80, 0xBF};
-    }
-    if (first == 0xF4) {
-        return {4, 0x80, 0x8F}; // not past U+10FFFF
-    }
-    return {0, 0, 0};
-}
-
-// Whether the character that begins at `first` is well-formed, as far as the bytes before
-// `available` tell.
-enum class character_check { well_formed, ill_formed, cut_short };
-
-inline character_check check_character(const unsigned char* first, character_shape shape,
-                                       const unsigned char* available) {
-    for (std::size_t at = 1; at < shape.length; ++at) {
-        if (first + at >= available) {
-            return character_check::cut_short;
-        }
-        unsigned char byte = first[at];
-        bool fits = at == 1 ? byte >= shape.second_lowest && byte <= shape.second_highest
-                            : is_continuation_byte(byte);
-        if (!fits) {
-            return character_check::ill_formed;
-        }
-    }
-    return character_check::well_formed;
-}
-
 // How many bytes the piece that begins at `piece` holds, on a line that goes on past its 255th
 // byte. The bytes before `available` may be looked at; 0 where those that decide lie past it,
 // so that only more bytes can tell. (Where the data ends there, the piece holds 255.)
@@ -102,7 +45,7 @@ inline std::size_t piece_length(const unsigned char* piece, const unsigned char*
         --first;
     }
     character_shape shape = shape_after(*first);
-    if (shape.length == 0 || first + shape.length <= cut) {
+    if (first + shape.length <= cut) {
         return longest_line;
     }
     switch (check_character(first, shape, available)) {
@@ -112,5 +55,25 @@ inline std::size_t piece_length(const unsigned char* piece, const unsigned char*
         return 0;
     default:
         return longest_line;
+    }
+}
+
+// Counts the pieces of a line that begin with the mark off `wanted`: those after the one that
+// begins at `piece`, up to the line's end at `line_end`, both counted from `line`. The bytes
+// before `available` may be looked at. Returns true when wanted comes down to 0, with `piece`
+// at the piece that brought it there; otherwise leaves `piece` at the last piece start before
+// the line's end, or at the one whose end only bytes past `available` can tell.
+inline bool count_marked_pieces_after(const unsigned char* line, std::ptrdiff_t& piece,
+                                      std::ptrdiff_t line_end, const unsigned char* available,
+                                      quote_number& wanted) {
+    for (;;) {
+        std::size_t length = piece_length(line + piece, available);
+        if (length == 0 || piece + static_cast<std::ptrdiff_t>(length) >= line_end) {
+            return false;
+        }
+        piece += static_cast<std::ptrdiff_t>(length);
+        if (line[piece] == separator_mark && --wanted == 0) {
+            return true;
+        }
     }
 }

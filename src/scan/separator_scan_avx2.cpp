@@ -1,14 +1,17 @@
 // separator_scan_avx2.cpp: the block loop built with AVX2 and popcnt, for the machines that
-// have them. It looks for the Ctrl-Z that ends the data on its way.
-#if defined(__x86_64__)
+// have them.
+#include "scan/scan_implementations.h"
 
-#include "separator_scan_blocks.h"
+#if VECTOR_SCANS
+
+#include "scan/separator_scan_blocks.h"
 
 #include <immintrin.h>
 
-// Every function here but scan_avx2 is built for AVX2, which the rest of the program is not,
-// and is not always_inline: the loop of separator_scan_blocks.h is not built for it either.
-// scan_avx2 inlines everything where it is.
+// The rest of the program is built for x86-64's baseline, so the block operations here are
+// built for AVX2 one by one. gcc inlines a function built for AVX2 only into another that is,
+// and the loop of separator_scan_blocks.h is not; so these are plain inline functions, and
+// scan_avx2, which is built for AVX2, takes the loop and all of them into itself (flatten).
 #define AVX2 __attribute__((target("avx2,popcnt"))) inline
 
 namespace {
@@ -20,13 +23,13 @@ struct avx2 {};
 struct avx2_block {
     __m256i starts[2];
     __m256i separators[2];
-    __m256i end_marks[2];
+    __m256i ctrl_z[2];
 };
 
 AVX2 avx2_block compare(const unsigned char* block) {
     const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
     const __m256i marks = _mm256_set1_epi8(separator_mark);
-    const __m256i ends = _mm256_set1_epi8(static_cast<char>(end_of_data_mark));
+    const __m256i ctrl_zs = _mm256_set1_epi8(static_cast<char>(ctrl_z));
     avx2_block compared{};
     for (std::size_t half = 0; half < 2; ++half) {
         const unsigned char* bytes = block + half * 32;
@@ -35,7 +38,7 @@ AVX2 avx2_block compare(const unsigned char* block) {
         compared.starts[half] = _mm256_cmpeq_epi8(before, feeds);
         compared.separators[half] =
             _mm256_and_si256(compared.starts[half], _mm256_cmpeq_epi8(here, marks));
-        compared.end_marks[half] = _mm256_cmpeq_epi8(here, ends);
+        compared.ctrl_z[half] = _mm256_cmpeq_epi8(here, ctrl_zs);
     }
     return compared;
 }
@@ -53,7 +56,7 @@ AVX2 bool any_line_starts(const avx2_block& compared) {
 
 AVX2 block_masks block_masks_of(avx2 /*set*/, const unsigned char* block) {
     avx2_block compared = compare(block);
-    return {mask_of(compared.separators), mask_of(compared.end_marks), any_line_starts(compared)};
+    return {mask_of(compared.separators), mask_of(compared.ctrl_z), any_line_starts(compared)};
 }
 
 AVX2 std::size_t bit_count(avx2 /*set*/, bits set) {
@@ -62,10 +65,10 @@ AVX2 std::size_t bit_count(avx2 /*set*/, bits set) {
 
 // Two blocks a turn, both bytes at once, and the first one found only where some are; loads
 // past `to` stay within the stream's overrun.
-AVX2 const unsigned char* line_feed_or_end_mark(avx2 /*set*/, const unsigned char* from,
-                                                const unsigned char* to) {
+AVX2 const unsigned char* line_feed_or_ctrl_z(avx2 /*set*/, const unsigned char* from,
+                                              const unsigned char* to) {
     const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
-    const __m256i ends = _mm256_set1_epi8(static_cast<char>(end_of_data_mark));
+    const __m256i ctrl_zs = _mm256_set1_epi8(static_cast<char>(ctrl_z));
     constexpr std::size_t turn = 2 * block_size;
     static_assert(scan_overrun >= turn, "a turn that begins before `to` stays in the buffer");
     for (const unsigned char* bytes = from; bytes < to; bytes += turn) {
@@ -74,7 +77,7 @@ AVX2 const unsigned char* line_feed_or_end_mark(avx2 /*set*/, const unsigned cha
             __m256i here =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + quarter * 32));
             found[quarter] =
-                _mm256_or_si256(_mm256_cmpeq_epi8(here, feeds), _mm256_cmpeq_epi8(here, ends));
+                _mm256_or_si256(_mm256_cmpeq_epi8(here, feeds), _mm256_cmpeq_epi8(here, ctrl_zs));
         }
         __m256i any = _mm256_or_si256(_mm256_or_si256(found[0], found[1]),
                                       _mm256_or_si256(found[2], found[3]));
@@ -94,14 +97,14 @@ AVX2 const unsigned char* line_feed_or_end_mark(avx2 /*set*/, const unsigned cha
 // 0xFF, -1, and subtracting it adds one. The Ctrl-Z bytes of the run are gathered apart.
 struct avx2_tally {
     __m256i per_lane;
-    __m256i end_marks;
+    __m256i ctrl_z;
 };
 
 AVX2 bool tally_block(avx2_tally& tally, const unsigned char* block) {
     avx2_block compared = compare(block);
     for (std::size_t half = 0; half < 2; ++half) {
         tally.per_lane = _mm256_sub_epi8(tally.per_lane, compared.separators[half]);
-        tally.end_marks = _mm256_or_si256(tally.end_marks, compared.end_marks[half]);
+        tally.ctrl_z = _mm256_or_si256(tally.ctrl_z, compared.ctrl_z[half]);
     }
     return any_line_starts(compared);
 }
@@ -112,7 +115,7 @@ AVX2 run_total tally_total(const avx2_tally& tally) {
     __m128i pairs = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     auto separators =
         static_cast<std::size_t>(_mm_cvtsi128_si64(pairs) + _mm_extract_epi64(pairs, 1));
-    return {separators, _mm256_testz_si256(tally.end_marks, tally.end_marks) == 0};
+    return {separators, _mm256_testz_si256(tally.ctrl_z, tally.ctrl_z) == 0};
 }
 
 } // namespace

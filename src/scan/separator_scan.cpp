@@ -1,16 +1,31 @@
-// separator_scan.cpp: which scan a run uses. The first scan of the run asks the machine, once,
-// and keeps the fastest path it runs in separator_scan.path for every later scan.
-#include "separator_scan.h"
+// separator_scan.cpp: which way to scan a run takes. The first scan of the run asks the
+// machine, once, and keeps the fastest way that it runs for every later scan.
+#include "scan/separator_scan.h"
 
-#include "separator_scan_paths.h"
+#include "scan/scan_implementations.h"
 
+namespace {
+
+struct separator_scan_state {
+    scan_path path; // the one chosen, or not_chosen before the first scan
+};
 separator_scan_state separator_scan;
+
+} // namespace
 
 void reset_separator_scan() {
     separator_scan = separator_scan_state{};
 }
 
-#if defined(__x86_64__)
+void set_scan_path(scan_path path) {
+    separator_scan.path = path;
+}
+
+scan_path scan_path_taken() {
+    return separator_scan.path;
+}
+
+#if VECTOR_SCANS
 
 #include <cpuid.h>
 
@@ -43,13 +58,9 @@ bool machine_has_avx2() {
 }
 
 // SSE2 is part of x86-64 itself.
-scan_path fastest_path() {
-    return machine_has_avx2() ? scan_path::avx2 : scan_path::sse2;
-}
-
 scan_path chosen_path() {
     if (separator_scan.path == scan_path::not_chosen) {
-        separator_scan.path = fastest_path();
+        separator_scan.path = machine_has_avx2() ? scan_path::avx2 : scan_path::sse2;
     }
     return separator_scan.path;
 }
@@ -58,11 +69,6 @@ scan_path chosen_path() {
 
 bool machine_runs(scan_path path) {
     return path != scan_path::avx2 || machine_has_avx2();
-}
-
-// Comparing each block with the mark as well costs AVX2 less than a search of its own.
-bool scan_meets_end_marks() {
-    return chosen_path() == scan_path::avx2;
 }
 
 bool scan_separators(separator_search& search, const unsigned char* from, const unsigned char* to) {
@@ -80,10 +86,6 @@ bool scan_separators(separator_search& search, const unsigned char* from, const 
 
 bool machine_runs(scan_path path) {
     return path == scan_path::portable;
-}
-
-bool scan_meets_end_marks() {
-    return false;
 }
 
 // The portable scan is the only one here.

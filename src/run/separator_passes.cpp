@@ -24,93 +24,79 @@
 // offset 4100, with the line feed before it at 4099. A skip to just past separator line 1000
 // seeks to offset 4099, finds the line feed and the mark there still, knows that 899
 // separator lines lie behind, and counts off 101 more from there. Had the file changed, the
-// run would count it again (quote_printer.cpp).
-#include "separator_passes.h"
+// run would count it again (run/quote_printer.cpp).
+#include "run/separator_passes.h"
 
-#include "checkpoints.h"
 #include "host.h"
-#include "line_reader.h"
-#include "separator_scan.h"
-#include "text_stream.h"
+#include "run/checkpoints.h"
+#include "scan/separator_scan.h"
+#include "text/line_reader.h"
+#include "text/text_stream.h"
 
 namespace {
 
 constexpr quote_number every_separator = ~quote_number{0}; // more than any file holds
 
-// A read that a scan is to take is ended at a Ctrl-Z by the stream first, unless the scan
-// looks for one on its way.
-void end_data_for_scan() {
-    if (!scan_meets_end_marks()) {
-        end_data_at_first_end_mark();
-    }
-}
-
-bool next_stretch_to_scan() {
-    if (!next_stretch()) {
-        return false;
-    }
-    end_data_for_scan();
-    return true;
-}
-
-// Scans from the stream's `next` to `to`, and ends the stream's data where the scan met a
-// Ctrl-Z, as only a scan that looks for one can.
+// Scans the bytes that the stream has not given yet, up to `to`, and ends the stream's data
+// where the scan met a Ctrl-Z.
 bool scan_stretch(separator_search& search, const unsigned char* to) {
-    search.end_mark = nullptr;
-    bool found = scan_separators(search, text_stream.next, to);
-    if (scan_meets_end_marks() && search.end_mark != nullptr) {
-        end_data_at(search.end_mark);
+    search.ctrl_z = nullptr;
+    bool found = scan_separators(search, untaken_stretch().from, to);
+    if (search.ctrl_z != nullptr) {
+        end_data_at(search.ctrl_z);
     }
     return found;
 }
 
-// Counts off up to `wanted` separator lines from the stream's `next` on. The last one is
+// Counts off up to `wanted` separator lines from the stream's next byte on. The last one is
 // found where it begins and then read with read_line, so that one piece of code cuts lines;
 // read_line leaves the stream at a piece start.
 quote_number skip_separator_lines(quote_number wanted) {
     separator_search search{wanted, 0, nullptr, nullptr};
     while (search.wanted > 0) {
-        if (scan_stretch(search, text_stream.end)) {
-            text_stream.next = search.found_at;
+        if (scan_stretch(search, untaken_stretch().to)) {
+            take_bytes_to(search.found_at);
             read_line();
             break;
         }
-        if (!next_stretch_to_scan()) {
-            line_reader.line_buffer[0] = '\0';
+        if (!next_stretch()) {
+            clear_line();
             break;
         }
     }
     return wanted - search.wanted;
 }
 
-// How many bytes from the stream's `next` on lie before the next checkpoint falls due: 0 once
-// it is due.
-file_offset bytes_until_checkpoint_due() {
-    file_offset here = offset_of(text_stream.next);
+// How many bytes from `next` on lie before the next checkpoint falls due: 0 once it is due.
+file_offset bytes_until_checkpoint_due(const unsigned char* next) {
+    file_offset here = offset_of(next);
     file_offset due = next_checkpoint_offset();
     return here < due ? due - here : 0;
 }
 
-// Counts the separator lines from the stream's `next` on, up to where the next checkpoint
+// Counts the separator lines from the stream's next byte on, up to where the next checkpoint
 // falls due, or to the end of the stretch. From where one is due, it looks for the next
 // separator line alone; that line becomes the checkpoint. The count then goes on just past
 // the line's mark, inside the piece that the mark begins.
 void count_towards_checkpoint(separator_search& search, quote_number& counted) {
-    file_offset until_due = bytes_until_checkpoint_due();
-    auto left = static_cast<file_offset>(text_stream.end - text_stream.next);
+    stream_bytes untaken = untaken_stretch();
+    file_offset until_due = bytes_until_checkpoint_due(untaken.from);
+    auto left = static_cast<file_offset>(untaken.to - untaken.from);
     const unsigned char* stop =
-        until_due > 0 && until_due < left ? text_stream.next + until_due : text_stream.end;
+        until_due > 0 && until_due < left ? untaken.from + until_due : untaken.to;
     search.wanted = until_due == 0 ? 1 : every_separator;
     quote_number wanted = search.wanted;
     bool found = scan_stretch(search, stop);
     counted += wanted - search.wanted;
-    // A scan that met a Ctrl-Z before `stop` has ended the data there, at `end`.
-    const unsigned char* scanned_to = stop < text_stream.end ? stop : text_stream.end;
-    text_stream.next = found ? search.found_at + 1 : scanned_to;
     if (found) {
-        record_checkpoint(counted, offset_of(search.found_at), search.found_at[-1]);
+        record_checkpoint({counted, offset_of(search.found_at), search.found_at[-1]});
+        take_bytes_to(search.found_at + 1);
         search.piece_start = -1;
+        return;
     }
+    // A scan that met a Ctrl-Z before `stop` has ended the data there.
+    const unsigned char* end = untaken_stretch().to;
+    take_bytes_to(stop < end ? stop : end);
 }
 
 quote_number count_with_checkpoints() {
@@ -118,21 +104,29 @@ quote_number count_with_checkpoints() {
     quote_number counted = 0;
     separator_search search{0, 0, nullptr, nullptr};
     do {
-        while (text_stream.next < text_stream.end) {
+        for (stream_bytes left = untaken_stretch(); left.from < left.to; left = untaken_stretch()) {
             count_towards_checkpoint(search, counted);
         }
-    } while (next_stretch_to_scan());
-    line_reader.line_buffer[0] = '\0';
+    } while (next_stretch());
+    clear_line();
     return counted;
 }
 
-// A checkpoint is a separator line's first byte, where a piece begins, as at the file's start.
-// The byte before it tells whether a piece still begins there: a line feed, or the character
-// that ends the piece before in a long line. The read that brought both is the skip's first.
-bool go_to_checkpoint(const checkpoint& nearest) {
-    bool found = seek_stream_to_separator(nearest.offset, nearest.byte_before);
-    end_data_for_scan();
-    return found;
+// Where the way to separator line `separator` starts: at the last checkpoint at or before it,
+// or else at the file's start; `behind` is how many separator lines lie before that place.
+// False where the checkpoint no longer holds its separator line. A checkpoint is a separator
+// line's first byte, where a piece begins, as at the file's start; the byte before it tells
+// whether a piece still begins there: a line feed, or the character that ends the piece before
+// in a long line. The read that brought both is the skip's first.
+bool start_near(quote_number separator, quote_number& behind) {
+    checkpoint nearest{};
+    if (checkpoint_capacity > 0 && checkpoint_at_or_before(separator, nearest)) {
+        behind = nearest.separator - 1;
+        return seek_stream_to_separator(nearest.offset, nearest.byte_before);
+    }
+    behind = 0;
+    rewind_quote_file();
+    return true;
 }
 
 } // namespace
@@ -145,20 +139,18 @@ quote_number count_separator_lines() {
     return counted;
 }
 
-// The host is asked last, so that it also sees a change made while the skip read: one made
-// at the seek to the file's start, where there is no checkpoint to prove, among them.
-bool go_past_separator_line(quote_number separator) {
-    const checkpoint* nearest =
-        checkpoint_capacity > 0 ? checkpoint_at_or_before(separator) : nullptr;
+// The host is asked last, and always, so that it also sees a change made while the skip read:
+// one made at the seek to the file's start, where there is no checkpoint to prove, among them.
+pass_outcome go_past_separator_line(quote_number separator) {
     quote_number behind = 0;
-    bool as_counted = true;
-    if (nearest != nullptr) {
-        as_counted = go_to_checkpoint(*nearest);
-        behind = nearest->separator - 1;
-    } else {
-        rewind_quote_file();
+    bool as_counted = start_near(separator, behind) &&
+                      behind + skip_separator_lines(separator - behind) == separator;
+    if (host_quote_file_unchanged() && as_counted && !stream_ended_short()) {
+        return pass_outcome::as_counted;
     }
-    as_counted = as_counted && behind + skip_separator_lines(separator - behind) == separator;
-    bool shrunk = guards_against_changes && text_stream.ended_short;
-    return host_quote_file_unchanged() && as_counted && !shrunk;
+    return stream_read_failed() ? pass_outcome::read_failed : pass_outcome::changed;
+}
+
+bool quote_read_whole() {
+    return !stream_read_failed() && !stream_ended_short();
 }

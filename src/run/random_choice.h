@@ -9,14 +9,6 @@ constexpr std::uint16_t largest_draw = 0x7FFF;
 // The most quotes that one draw covers.
 constexpr quote_number one_draw_reach = quote_number{largest_draw} + 1;
 
-struct random_choice_state {
-    std::uint32_t random_state;          // 1 until it is seeded
-    std::uint32_t remembered_clock;      // the clock's reading, once clock_asked and clock_read
-    std::uint16_t remembered_process_id; // 0 until the host has been asked
-    bool clock_asked;
-    bool clock_read;
-};
-extern random_choice_state random_choice;
 void reset_random_choice();
 
 // The identifier of the running process, asked of the host once per run.

@@ -1,11 +1,21 @@
 // random_choice.cpp: the generator, seeded once per run from the clock or the process.
-#include "random_choice.h"
+#include "run/random_choice.h"
 
+#include "change_guards.h"
 #include "host.h"
 
 namespace {
 
+struct random_choice_state {
+    std::uint32_t random_state;          // 1 until it is seeded
+    std::uint32_t remembered_clock;      // the clock's reading, once clock_asked and clock_read
+    std::uint16_t remembered_process_id; // 0 until the host has been asked
+    bool clock_asked;
+    bool clock_read;
+};
 constexpr random_choice_state unseeded = {1, 0, 0, false, false};
+random_choice_state random_choice = unseeded;
+
 constexpr int draw_bits = 15;
 constexpr int quote_number_bits = sizeof(quote_number) * 8;
 
@@ -44,8 +54,6 @@ quote_number widen_reach(quote_number reach) {
 }
 
 } // namespace
-
-random_choice_state random_choice = unseeded;
 
 void reset_random_choice() {
     random_choice = unseeded;

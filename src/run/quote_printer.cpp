@@ -1,21 +1,27 @@
 // quote_printer.cpp: the run that prints one quote chosen at random.
-#include "quote_printer.h"
+#include "run/quote_printer.h"
 
+#include "change_guards.h"
 #include "host.h"
-#include "line_reader.h"
-#include "random_choice.h"
-#include "separator_passes.h"
-#include "text_stream.h"
+#include "run/random_choice.h"
+#include "run/separator_passes.h"
+#include "text/line_reader.h"
+#include "text/text_stream.h"
 
-quote_printer_state quote_printer;
-
-void reset_quote_printer() {
-    quote_printer = quote_printer_state{};
-}
+#include <cstddef>
 
 namespace {
 
-char output_buffer[host_write_size];
+struct quote_printer_state {
+    const char* file_name; // the name of the quotes file as it is opened
+    bool file_name_given;  // it came from the command line: messages show it upper-cased
+    quote_number quote_count;
+    quote_number chosen_quote;
+    char output_buffer[host_write_size]; // what is gathered for the next write
+    std::size_t output_length;           // how many bytes of it
+    bool output_failed; // a write to standard output failed: nothing more is written
+};
+quote_printer_state quote_printer;
 
 // How many times a file that changed under the run is counted again before the run gives up.
 constexpr int most_recounts = 3;
@@ -23,7 +29,7 @@ constexpr int most_recounts = 3;
 void flush_output() {
     if (quote_printer.output_length > 0 && !quote_printer.output_failed) {
         quote_printer.output_failed =
-            !host_write_output(output_buffer, quote_printer.output_length);
+            !host_write_output(quote_printer.output_buffer, quote_printer.output_length);
     }
     quote_printer.output_length = 0;
 }
@@ -32,7 +38,7 @@ void write_byte(char byte) {
     if (quote_printer.output_length == host_write_size) {
         flush_output();
     }
-    output_buffer[quote_printer.output_length++] = byte;
+    quote_printer.output_buffer[quote_printer.output_length++] = byte;
 }
 
 void write_text(const char* text) {
@@ -61,7 +67,7 @@ void write_newline() {
 }
 
 void write_line_buffer() {
-    write_text(line_reader.line_buffer);
+    write_text(line_text());
     write_newline();
 }
 
@@ -95,12 +101,10 @@ void count_quotes() {
 }
 
 // Chooses a quote of those counted, and goes just past the separator line before it, from
-// the checkpoint nearest before it or from the start of the file: whether the file was as it
-// was counted. A read that failed on the way is no change: the run goes on, to end with its
-// message.
-bool choose_and_go_to_quote() {
+// the checkpoint nearest before it or from the start of the file.
+pass_outcome choose_and_go_to_quote() {
     quote_printer.chosen_quote = choose_quote(quote_printer.quote_count);
-    return go_past_separator_line(quote_printer.chosen_quote - 1) || text_stream.read_failed;
+    return go_past_separator_line(quote_printer.chosen_quote - 1);
 }
 
 // The first line is printed whatever it begins with, even a separator.
@@ -115,7 +119,7 @@ void print_chosen_quote() {
 // A file that ended, as the quote was printed, before where the count saw it end has shrunk
 // since: the read did not bring what the count read, and the quote printed is cut short.
 bool reading_failed() {
-    return text_stream.read_failed || (guards_against_changes && text_stream.ended_short);
+    return !quote_read_whole();
 }
 
 void report_failures() {
@@ -176,6 +180,10 @@ int refuse_own_output() {
 
 } // namespace
 
+void reset_quote_printer() {
+    quote_printer = quote_printer_state{};
+}
+
 int run_quote_printer(int argument_count, char** arguments) {
     take_file_name(argument_count, arguments);
     if (!open_quote_file(quote_printer.file_name)) {
@@ -184,10 +192,11 @@ int run_quote_printer(int argument_count, char** arguments) {
     if (host_output_is_quote_file()) {
         return refuse_own_output();
     }
-    // A file found changed is counted again, and the same draw chooses from the new count.
+    // A file found changed is counted again, and the same draw chooses from the new count. A
+    // read that failed on the way is no change: the run goes on, to end with its message.
     for (int recounts = 0;; ++recounts) {
         count_quotes();
-        if (choose_and_go_to_quote()) {
+        if (choose_and_go_to_quote() != pass_outcome::changed) {
             break;
         }
         if (!guards_against_changes) {
@@ -200,4 +209,8 @@ int run_quote_printer(int argument_count, char** arguments) {
     }
     print_chosen_quote();
     return finish_run();
+}
+
+quote_number last_chosen_quote() {
+    return quote_printer.chosen_quote;
 }

@@ -24,18 +24,18 @@ struct checkpoint {
 // checkpoint before it.
 //
 // A host may keep none (checkpoint_capacity is 0); its second pass starts at the file's start.
-struct checkpoint_table_state {
-    checkpoint entries[checkpoint_capacity > 0 ? checkpoint_capacity : 1];
-    std::size_t count;
-    unsigned doublings; // the spacing is first_checkpoint_spacing times 2 to this power
-};
-extern checkpoint_table_state checkpoints;
 void reset_checkpoints();
 
 // Where the next checkpoint falls due: the first separator line that begins at or after this
 // offset becomes it.
 file_offset next_checkpoint_offset();
-void record_checkpoint(quote_number separator, file_offset offset, unsigned char byte_before);
-// The last checkpoint whose separator line is the given one or comes before it; none when the
-// table holds none so early.
-const checkpoint* checkpoint_at_or_before(quote_number separator);
+void record_checkpoint(const checkpoint& seen);
+// The last checkpoint whose separator line is the given one or comes before it: false when
+// the table holds none so early.
+bool checkpoint_at_or_before(quote_number separator, checkpoint& found);
+
+// What the table holds, for the tests: its entries in file order, and how often its spacing
+// has doubled.
+std::size_t checkpoint_count();
+checkpoint checkpoint_entry(std::size_t index);
+unsigned checkpoint_doublings();

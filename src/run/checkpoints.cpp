@@ -1,13 +1,14 @@
 // checkpoints.cpp: the table of checkpoints, spaced by bytes, thinned when it fills.
-#include "checkpoints.h"
-
-checkpoint_table_state checkpoints;
-
-void reset_checkpoints() {
-    checkpoints = checkpoint_table_state{};
-}
+#include "run/checkpoints.h"
 
 namespace {
+
+struct checkpoint_table_state {
+    checkpoint entries[checkpoint_capacity > 0 ? checkpoint_capacity : 1];
+    std::size_t count;
+    unsigned doublings; // the spacing is first_checkpoint_spacing times 2 to this power
+};
+checkpoint_table_state checkpoints;
 
 file_offset spacing() {
     return first_checkpoint_spacing << checkpoints.doublings;
@@ -24,6 +25,10 @@ void thin_out() {
 
 } // namespace
 
+void reset_checkpoints() {
+    checkpoints = checkpoint_table_state{};
+}
+
 file_offset next_checkpoint_offset() {
     file_offset last =
         checkpoints.count > 0 ? checkpoints.entries[checkpoints.count - 1].offset : 0;
@@ -32,15 +37,15 @@ file_offset next_checkpoint_offset() {
 
 // A checkpoint that was due before the thinning is due after it: it lay a spacing past the
 // last entry, which lay a spacing past the one before, the new last.
-void record_checkpoint(quote_number separator, file_offset offset, unsigned char byte_before) {
+void record_checkpoint(const checkpoint& seen) {
     if (checkpoints.count == checkpoint_capacity) {
         thin_out();
     }
-    checkpoints.entries[checkpoints.count++] = {separator, offset, byte_before};
+    checkpoints.entries[checkpoints.count++] = seen;
 }
 
 // The entries are in file order, so a binary search finds the last that is not too far.
-const checkpoint* checkpoint_at_or_before(quote_number separator) {
+bool checkpoint_at_or_before(quote_number separator, checkpoint& found) {
     std::size_t low = 0;
     std::size_t high = checkpoints.count;
     while (low < high) {
@@ -51,5 +56,21 @@ const checkpoint* checkpoint_at_or_before(quote_number separator) {
             high = middle;
         }
     }
-    return low > 0 ? &checkpoints.entries[low - 1] : nullptr;
+    if (low == 0) {
+        return false;
+    }
+    found = checkpoints.entries[low - 1];
+    return true;
+}
+
+std::size_t checkpoint_count() {
+    return checkpoints.count;
+}
+
+checkpoint checkpoint_entry(std::size_t index) {
+    return checkpoints.entries[index];
+}
+
+unsigned checkpoint_doublings() {
+    return checkpoints.doublings;
 }

@@ -1,6 +1,6 @@
 // host_posix.cpp: the host layer for Linux and other POSIX systems, and the program's start.
 #include "host.h"
-#include "quote_printer.h"
+#include "run/quote_printer.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // host_dos.cpp: the host layer for MS-DOS, through INT 21h, and the program's start.
 #include "host.h"
-#include "quote_printer.h"
+#include "run/quote_printer.h"
 
 const char host_line_end[] = "\r\n";
 

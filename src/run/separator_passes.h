@@ -1,0 +1,31 @@
+// separator_passes.h: the passes over the quotes file that look for separator lines alone:
+// the count, which keeps checkpoints on the way, and the way to the chosen quote; and what the
+// run learns of the file after printing.
+#pragma once
+
+#include "types_and_limits.h"
+
+// Both passes leave the stream, the line last read and their count exactly as reading line by
+// line with read_line, and counting the separator lines, would.
+
+// Reads to the end of the data, from the stream's start, and returns the number of separator
+// lines. On the way it keeps a checkpoint wherever one falls due (run/checkpoints.h). The
+// passes after it read no further than it did (limit_to_data_end).
+quote_number count_separator_lines();
+
+// How the way to a separator line went: the file was as it was counted; or it was not, since
+// it has changed, and is to be counted again from its start; or since a read failed on the
+// way, and the run goes on, to end with its message.
+enum class pass_outcome { as_counted, changed, read_failed };
+
+// After the count: goes to just past separator line `separator` (1 is the file's first; 0 is
+// the file's start), from the nearest place known to lie before it: the last checkpoint at or
+// before it, or else the file's start. The file is as it was counted where the checkpoint
+// still holds its separator line, the data holds `separator` separator lines, and the host has
+// seen no change since it last looked (host_quote_file_unchanged); where it is not, the
+// stream stands anywhere.
+pass_outcome go_past_separator_line(quote_number separator);
+
+// After the quote has been printed: whether every read for it brought what the count read. A
+// read that failed did not, nor did a file that ended before where the count saw it end.
+bool quote_read_whole();

@@ -1,0 +1,69 @@
+// text_stream.h: the quotes file as a stream of bytes under the text-mode rules: read from the
+// host a large read at a time, ended at the first Ctrl-Z, and placed in the file by offset.
+//
+// Its bytes are taken in two ways, and each is looked at for a Ctrl-Z once, by whoever takes
+// it first. read_line takes a piece at a time from a window (fill_window), which the stream
+// has ended at the first Ctrl-Z. A pass takes the rest of a read at once (untaken_stretch):
+// the scan that the pass runs over it looks for a Ctrl-Z on its way, and the pass ends the
+// data where the scan met one (end_data_at).
+#pragma once
+
+#include "text/line_pieces.h"
+#include "types_and_limits.h"
+
+#include <cstddef>
+
+// read_line looks for the end of its piece among this many bytes: a line feed at the 256th
+// still ends a line of 255 characters when a carriage return stands before it, and the 256th
+// to 258th bytes tell whether the 255th ends a character (text/line_pieces.h).
+constexpr std::size_t line_window = longest_line + piece_lookahead;
+static_assert(line_window > longest_line, "the window holds the byte after a piece");
+
+// How many bytes before a read a scan may look back at: the rule of pieces looks up to four
+// bytes back from the cut of a piece that runs into the read.
+constexpr std::size_t stretch_history = pieces_end_between_characters ? 8 : 0;
+
+// Bytes that the stream holds, from `from` up to `to`.
+struct stream_bytes {
+    const unsigned char* from;
+    const unsigned char* to;
+};
+
+void reset_text_stream();
+
+bool open_quote_file(const char* name);
+bool close_quote_file();
+// The next byte delivered is the one at `offset`. A failed seek ends the data.
+void seek_stream(file_offset offset);
+void rewind_quote_file();
+// The next byte delivered is the separator line's mark at `offset`, which the count saw there
+// with `byte_before` before it (at offset 0 there is none): whether the file still holds both.
+bool seek_stream_to_separator(file_offset offset, unsigned char byte_before);
+
+// Once the data has ended, no later read goes past where it ended, whatever the file holds
+// there by then: the passes after the count read no byte that it did not count. A file that
+// ends before the limit has shrunk since (stream_ended_short).
+void limit_to_data_end();
+// Reads go on to the end of the file again, for a count from the start.
+void lift_limit();
+
+// For read_line: reads until a whole window lies from the next byte on, or the data has
+// ended, and gives the bytes there, at most a window, ended at the first Ctrl-Z.
+stream_bytes fill_window();
+// For a pass: the bytes of the current read that have not been taken yet. The last bytes
+// before them may be looked at, as many as the rule of pieces looks back (stretch_history).
+stream_bytes untaken_stretch();
+// For a pass that has taken every byte of the current read: the next read, or false at the
+// end of the data.
+bool next_stretch();
+// The next byte delivered is the one at `next`, in the bytes that the stream last gave.
+void take_bytes_to(const unsigned char* next);
+// Ends the data at `found`, a Ctrl-Z that a pass's scan met.
+void end_data_at(const unsigned char* found);
+// Where in the file a byte that the stream holds lies.
+file_offset offset_of(const unsigned char* byte);
+
+// Whether a read or a seek has failed since the file was opened, which ended the data there.
+bool stream_read_failed();
+// Whether the file ended before the limit since the last seek: it has shrunk since the count.
+bool stream_ended_short();
