@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,42 +91,46 @@ INSTANTIATE_TEST_SUITE_P(read_sizes, line_reader_cases,
                          testing::Values(1, 2, 3, 7, 255, 256, 257, 4096, 0));
 
 // Characters of UTF-8 of two, three and four bytes, and byte sequences that are not
-// well-formed ones (a missing byte, an overlong form, a surrogate, past U+10FFFF).
+// well-formed ones (a missing byte, an overlong form, a surrogate, past U+10FFFF), each with
+// the offsets at which it stands in a line where the piece ends before it: those at which the
+// cut at 255 bytes would split it. Everywhere else, and always for bytes that are not
+// well-formed, the first piece holds 255 bytes.
 struct character_case {
     const char* name;
     std::string bytes;
-    bool well_formed;
+    std::vector<std::size_t> early_cuts;
 };
 
 const std::vector<character_case> character_cases = {
-    {"e acute", "\xC3\xA9", true},
-    {"alpha", "\xCE\xB1", true},
-    {"euro sign", "\xE2\x82\xAC", true},
-    {"hiragana a", "\xE3\x81\x82", true},
-    {"E0 A0 80, the first of three bytes", "\xE0\xA0\x80", true},
-    {"ED 9F BF, the last before the surrogates", "\xED\x9F\xBF", true},
-    {"an emoji", "\xF0\x9F\x98\x80", true},
-    {"F4 8F BF BF, the last character", "\xF4\x8F\xBF\xBF", true},
-    {"a lead byte alone", "\xC3x", false},
-    {"three bytes with two", "\xE2\x82x", false},
-    {"an overlong form of two", "\xC0\xA9", false},
-    {"an overlong form of three", "\xE0\x80\x80", false},
-    {"a surrogate", "\xED\xA0\x80", false},
-    {"past U+10FFFF", "\xF4\x90\x80\x80", false},
-    {"a continuation byte alone", "\xA9\xA9", false},
+    {"e acute", "\xC3\xA9", {254}},
+    {"alpha", "\xCE\xB1", {254}},
+    {"euro sign", "\xE2\x82\xAC", {253, 254}},
+    {"hiragana a", "\xE3\x81\x82", {253, 254}},
+    {"E0 A0 80, the first of three bytes", "\xE0\xA0\x80", {253, 254}},
+    {"ED 9F BF, the last before the surrogates", "\xED\x9F\xBF", {253, 254}},
+    {"an emoji", "\xF0\x9F\x98\x80", {252, 253, 254}},
+    {"F4 8F BF BF, the last character", "\xF4\x8F\xBF\xBF", {252, 253, 254}},
+    {"a lead byte alone", "\xC3x", {}},
+    {"three bytes with two", "\xE2\x82x", {}},
+    {"an overlong form of two", "\xC0\xA9", {}},
+    {"an overlong form of three", "\xE0\x80\x80", {}},
+    {"a surrogate", "\xED\xA0\x80", {}},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", {}},
+    {"a continuation byte alone", "\xA9\xA9", {}},
 };
 
 // A line of UTF-8 text is cut before a character that the cut at 255 bytes would split, and
 // bytes that are not well-formed are cut at 255, as DOS cuts everything. The character stands
-// at every offset around the cut, in lines that end in LF and in CR LF.
+// at every offset around the cut, after letters and before more, in lines that end in LF and
+// in CR LF.
 TEST(line_reader, long_lines_are_cut_between_characters) {
     for (const character_case& each : character_cases) {
         for (std::size_t at = 249; at <= 257; ++at) {
             for (const char* line_end : {"\n", "\r\n"}) {
                 std::string line = repeat('a', at) + each.bytes + repeat('b', 30);
-                bool splits = at < longest_line && at + each.bytes.size() > longest_line;
-                std::size_t cut =
-                    splits && each.well_formed && pieces_end_between_characters ? at : 255;
+                bool early = std::find(each.early_cuts.begin(), each.early_cuts.end(), at) !=
+                             each.early_cuts.end();
+                std::size_t cut = early && pieces_end_between_characters ? at : 255;
                 std::string name = std::string(each.name) + " at " + std::to_string(at);
                 EXPECT_EQ(read_file(line + line_end, 0),
                           (lines{line.substr(0, cut), line.substr(cut)}))
@@ -134,6 +139,36 @@ TEST(line_reader, long_lines_are_cut_between_characters) {
                           (lines{line.substr(0, cut), line.substr(cut)}))
                     << name << ", in reads of 7";
             }
+        }
+    }
+}
+
+// Where the 256th byte continues no character that began among the first 255, the piece holds
+// 255 bytes, however the bytes before it look: a whole character that ends at the cut and is
+// followed by a stray continuation byte, and a character of three bytes cut after one.
+TEST(line_reader, a_character_that_ends_at_the_cut_is_not_cut_before) {
+    struct cut_case {
+        const char* name;
+        std::string line;
+        lines expected;
+    };
+    for (const cut_case& each : std::vector<cut_case>{
+             {"e acute at 253, then a stray byte",
+              repeat('a', 253) + "\xC3\xA9\xA9" + "bbb",
+              {repeat('a', 253) + "\xC3\xA9", "\xA9"
+                                              "bbb"}},
+             {"a euro sign at 252, then a stray byte",
+              repeat('a', 252) + "\xE2\x82\xAC\x82" + "b",
+              {repeat('a', 252) + "\xE2\x82\xAC", "\x82"
+                                                  "b"}},
+             {"an emoji at 251, then a stray byte",
+              repeat('a', 251) + "\xF0\x9F\x98\x80\x80",
+              {repeat('a', 251) + "\xF0\x9F\x98\x80", "\x80"}},
+         }) {
+        for (std::size_t read_size : {std::size_t{0}, std::size_t{7}}) {
+            EXPECT_EQ(read_file("x\n~\n" + each.line + "\n", read_size),
+                      (lines{"x", "~", each.expected[0], each.expected[1]}))
+                << each.name << ", read size " << read_size;
         }
     }
 }
