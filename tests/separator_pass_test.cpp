@@ -208,11 +208,18 @@ std::vector<trial> trials_of(const std::string& file, std::mt19937& random) {
     return trials;
 }
 
+// The vector scans are built for x86-64, but where the build leaves them out.
+#if defined(__x86_64__) && !defined(PORTABLE_SCAN_ONLY)
+#define VECTOR_SCANS_BUILT 1
+#else
+#define VECTOR_SCANS_BUILT 0
+#endif
+
 // Whether the machine runs AVX2 and popcnt, learned apart from the program's own check: from
 // the flags of /proc/cpuinfo, which Linux lists only where the system saves the AVX registers,
 // or elsewhere from the compiler's runtime, which asks the processor and the system itself.
 bool machine_known_to_run_avx2() {
-#if defined(__x86_64__)
+#if VECTOR_SCANS_BUILT
     std::ifstream cpuinfo("/proc/cpuinfo");
     for (std::string line; std::getline(cpuinfo, line);) {
         if (line.rfind("flags", 0) == 0) {
@@ -235,7 +242,7 @@ bool machine_known_to_run_avx2() {
 
 // The fastest scan, as the machine is known to run it.
 scan_path fastest_known_path() {
-#if defined(__x86_64__)
+#if VECTOR_SCANS_BUILT
     return machine_known_to_run_avx2() ? scan_path::avx2 : scan_path::sse2;
 #else
     return scan_path::portable;

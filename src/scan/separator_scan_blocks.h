@@ -179,7 +179,7 @@ SCAN_INLINE std::size_t blocks_to_count(const vector_stretch& stretch, std::size
 
 // Counts the separator lines of up to `blocks` blocks from `at` on, and stops before a block
 // in which a piece might start. Two blocks a turn, with the check between them, keep the loop
-// short. A run that meets a Ctrl-Z is not counted: the stretch ends at the mark instead, and
+// short. A run that meets a Ctrl-Z is not counted: the stretch ends at the Ctrl-Z instead, and
 // the loop goes on from where the run began.
 template <typename tally_type>
 SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::size_t blocks,
