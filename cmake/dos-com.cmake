@@ -19,7 +19,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT
 #
 # -mregparm=3 changes the calling convention of the whole program: the first three integer
 # arguments go in EAX, EDX and ECX instead of on the stack. Every file of VORSANDE.COM must
-# be built with it, the memory functions of host_dos_memory.cpp included (gcc's own calls to
+# be built with it, the memory functions of dos_memory_functions.cpp included (gcc's own calls to
 # memcpy and memmove pass their arguments in registers too), and no assembly may call into
 # C++ with arguments: dos_start calls dos_main, which takes none.
 string(APPEND CMAKE_CXX_FLAGS_INIT " -ffunction-sections -fdata-sections -fomit-frame-pointer \

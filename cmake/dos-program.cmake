@@ -27,12 +27,12 @@ if(NOT DEFINED CMAKE_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
 endif()
 add_com_program(vorsande_com VORSANDE ${core_sources} src/hosts/host_dos.cpp
-                src/hosts/host_dos_memory.cpp)
+                src/dos_memory_functions.cpp)
 target_compile_definitions(vorsande_com PRIVATE ${dos_core_definitions})
 set_target_properties(vorsande_com PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
 target_compile_options(vorsande_com PRIVATE
                        $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-fwhole-program>)
-set_source_files_properties(src/hosts/host_dos_memory.cpp PROPERTIES
+set_source_files_properties(src/dos_memory_functions.cpp PROPERTIES
     SKIP_UNITY_BUILD_INCLUSION ON
     COMPILE_OPTIONS "-fno-whole-program;-fno-tree-loop-distribute-patterns")
 

@@ -1,4 +1,5 @@
-// host_dos_memory.cpp: the memory functions that gcc calls even in freestanding code.
+// dos_memory_functions.cpp: the memory functions of the C library, for VORSANDE.COM, which has
+// no C library: those that the core calls, and those that gcc calls even in freestanding code.
 // Built with -fno-tree-loop-distribute-patterns, so that their loops stay loops instead of
 // becoming calls to themselves.
 //
