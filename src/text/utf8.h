@@ -1,6 +1,6 @@
 // utf8.h: what makes bytes a well-formed UTF-8 character, as Unicode defines it, and what the
 // program asks of such characters: where one begins and ends, where the end of some bytes cuts
-// one, and which code point it encodes.
+// one, which code point it encodes, and the character that encodes a code point.
 #pragma once
 
 #include <cstddef>
@@ -109,4 +109,24 @@ inline std::uint32_t code_point_of(const unsigned char* first, std::size_t lengt
         point = point << 6 | (first[at] & 0x3Fu);
     }
     return point;
+}
+
+// The character that stands for one that could not be read (the UTF-16 of a lone surrogate, say).
+constexpr std::uint32_t replacement_character = 0xFFFD;
+
+// Writes the character that encodes `point`, a code point that is no surrogate and at most
+// U+10FFFF, at `into`: 1 to 4 bytes, how many it returns.
+inline std::size_t encode_utf8(std::uint32_t point, unsigned char* into) {
+    if (point < 0x80) {
+        into[0] = static_cast<unsigned char>(point);
+        return 1;
+    }
+    std::size_t length = point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+    static constexpr unsigned char first_bits[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (std::size_t at = length - 1; at > 0; --at) {
+        into[at] = static_cast<unsigned char>(0x80 | (point & 0x3F));
+        point >>= 6;
+    }
+    into[0] = static_cast<unsigned char>(first_bits[length] | point);
+    return length;
 }
