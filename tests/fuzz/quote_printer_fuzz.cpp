@@ -3,8 +3,11 @@
 // of the passes that the machine runs, and on the file changed between the passes; and checks
 // the passes on their own.
 //
-// Input: two bytes of the clock reading (the seed), one byte that limits how many bytes a
-// read returns (0: no limit), then the quotes file.
+// Input: two bytes of the clock reading (the seed), one byte whose low six bits limit how many
+// bytes a read returns (0: no limit) and whose top two put a byte-order mark before the rest
+// (none, UTF-8's, or UTF-16's with the low or the high byte first, the rest then its units),
+// then the quotes file.
+#include "marked_text_reference.h"
 #include "memory_host.h"
 #include "run/quote_printer.h"
 #include "run/separator_passes.h"
@@ -12,6 +15,7 @@
 #include "text/line_pieces.h"
 #include "text/line_reader.h"
 #include "text/text_stream.h"
+#include "text/utf16.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -122,7 +126,7 @@ std::uint64_t chosen_of(std::uint16_t seed, std::uint64_t quote_total) {
 }
 
 std::string expected_output(const std::string& file, std::uint16_t seed) {
-    std::vector<std::string> lines = lines_of(text_mode(file));
+    std::vector<std::string> lines = lines_of(text_mode(marked_text::text_of(file)));
     std::uint64_t quote_total = 1;
     for (const std::string& line : lines) {
         quote_total += is_separator(line) ? 1 : 0;
@@ -145,15 +149,23 @@ std::string expected_output(const std::string& file, std::uint16_t seed) {
 
 // The count, and where going past some separator line, from the nearest checkpoint, leaves the
 // reader: every line after it, as the rules have them.
+// Each scan is tried with a way to decode UTF-16 of its own, so that every way is tried too.
+void take_path(scan_path path) {
+    set_scan_path(path);
+    set_utf16_path(path == scan_path::avx2   ? utf16_path::avx2
+                   : path == scan_path::sse2 ? utf16_path::sse2
+                                             : utf16_path::one_by_one);
+}
+
 bool passes_agree(const std::string& file, scan_path path, std::size_t read_size,
                   std::size_t some) {
-    std::vector<std::string> lines = lines_of(text_mode(file));
+    std::vector<std::string> lines = lines_of(text_mode(marked_text::text_of(file)));
     quote_number separators = 0;
     for (const std::string& line : lines) {
         separators += is_separator(line) ? 1 : 0;
     }
     reset_memory_host();
-    set_scan_path(path);
+    take_path(path);
     memory_host.file = file;
     memory_host.read_size = read_size;
     bool agree =
@@ -177,7 +189,7 @@ bool passes_agree(const std::string& file, scan_path path, std::size_t read_size
 int run_program(const std::string& file, scan_path path, std::size_t read_size, std::uint16_t seed,
                 const std::vector<file_change>& changes) {
     reset_memory_host();
-    set_scan_path(path);
+    take_path(path);
     memory_host.clock = seed;
     memory_host.read_size = read_size;
     memory_host.file = file;
@@ -219,15 +231,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     auto seed = static_cast<std::uint16_t>(data[0] | data[1] << 8);
-    std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
+    static const char* const marks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    std::string file = marks[data[2] >> 6];
+    file.append(reinterpret_cast<const char*>(data) + 3, size - 3);
+    std::size_t read_size = data[2] & 0x3F;
     for (scan_path path : {scan_path::portable, scan_path::sse2, scan_path::avx2}) {
         if (!machine_runs(path)) {
             continue;
         }
-        int status = run_program(file, path, data[2], seed, {});
+        int status = run_program(file, path, read_size, seed, {});
         if (!ended_well(status, expected_output(file, seed)) ||
-            !passes_agree(file, path, data[2], seed) ||
-            !changed_runs_agree(file, path, data[2], seed)) {
+            !passes_agree(file, path, read_size, seed) ||
+            !changed_runs_agree(file, path, read_size, seed)) {
             std::abort();
         }
     }
