@@ -26,8 +26,9 @@ namespace {
 // So the decoding notes where it stands, in both, each time its UTF-8 has grown by 512 bytes
 // or a little more (a milestone): a stretch between two milestones in which the two grew as 1
 // to 2 holds only characters below 0x80, and a byte in it is placed without looking at the
-// bytes; elsewhere the bytes are counted from the milestone on. 512 bytes keep the count short
-// and the milestones of a read to 2 KiB.
+// bytes; elsewhere the bytes are counted from the milestone on, or from the byte placed last
+// where that lies between (the count places a checkpoint's first byte and then the next one).
+// 512 bytes keep the count short and the milestones of a read to 2 KiB.
 constexpr std::size_t milestone_spacing = 512;
 // Every read of the stream decodes into its read area, which the UTF-8 never outgrows.
 constexpr std::size_t most_milestones = host_read_size / milestone_spacing + 2;
@@ -52,6 +53,7 @@ struct utf16_state {
     // at most a step of the decoding past it.
     milestone milestones[most_milestones];
     std::size_t milestone_count;
+    decoding_place last_placed; // the character that the last byte placed lies in, or 0 0
 };
 utf16_state utf16;
 
@@ -269,17 +271,15 @@ UTF16_AVX2 std::size_t copy_ascii_units_avx2(const unsigned char* from, std::siz
 
 #endif
 
-template <utf16_order order>
+template <utf16_order order, utf16_path path>
 std::size_t copy_ascii_units(const unsigned char* from, std::size_t units, unsigned char* into,
                              std::size_t room) {
 #if VECTOR_UTF16
-    switch (utf16.path) {
-    case utf16_path::avx2:
+    if (path == utf16_path::avx2) {
         return copy_ascii_units_avx2<order>(from, units, into, room);
-    case utf16_path::sse2:
+    }
+    if (path == utf16_path::sse2) {
         return copy_ascii_units_sse2<order>(from, units, into, room);
-    default:
-        break;
     }
 #endif
     return copy_ascii_units_one_by_one<order>(from, units < room ? units : room, into, 0);
@@ -322,12 +322,13 @@ bool decode_character(const unsigned char* from, std::size_t count, unsigned cha
 }
 
 // Decodes until the UTF-8 reaches `target`, or a step past it; false where the bytes ended first.
-template <utf16_order order>
+template <utf16_order order, utf16_path path>
 bool decode_up_to(const unsigned char* from, std::size_t count, unsigned char* into, bool data_ends,
                   std::size_t target, decoding_place& place) {
     while (place.written < target) {
-        std::size_t copied = copy_ascii_units<order>(from + place.taken, (count - place.taken) / 2,
-                                                     into + place.written, target - place.written);
+        std::size_t copied =
+            copy_ascii_units<order, path>(from + place.taken, (count - place.taken) / 2,
+                                          into + place.written, target - place.written);
         place.taken += 2 * copied;
         place.written += copied;
         // The characters that follow, up to the next unit below 0x80.
@@ -348,17 +349,42 @@ void note_milestone(const decoding_place& place) {
                                                  static_cast<std::uint32_t>(place.written)};
 }
 
-template <utf16_order order>
+template <utf16_order order, utf16_path path>
 decoding_place decode_in_order(const unsigned char* from, std::size_t count, unsigned char* into,
                                bool data_ends) {
     decoding_place place{0, 0};
     utf16.milestone_count = 0;
     note_milestone(place);
-    while (decode_up_to<order>(from, count, into, data_ends,
-                               utf16.milestone_count * milestone_spacing, place)) {
+    while (decode_up_to<order, path>(from, count, into, data_ends,
+                                     utf16.milestone_count * milestone_spacing, place)) {
         note_milestone(place);
     }
     return place;
+}
+
+// The decoding with AVX2 is built for AVX2 whole, and takes every function that it calls into
+// itself (flatten): gcc inlines a function built for AVX2 only into another that is.
+template <utf16_order order>
+#if VECTOR_UTF16
+UTF16_AVX2 __attribute__((flatten))
+#endif
+decoding_place
+decode_with_avx2(const unsigned char* from, std::size_t count, unsigned char* into,
+                 bool data_ends) {
+    return decode_in_order<order, utf16_path::avx2>(from, count, into, data_ends);
+}
+
+template <utf16_order order>
+decoding_place decode_in_order_by_path(const unsigned char* from, std::size_t count,
+                                       unsigned char* into, bool data_ends) {
+    switch (utf16.path) {
+    case utf16_path::avx2:
+        return decode_with_avx2<order>(from, count, into, data_ends);
+    case utf16_path::sse2:
+        return decode_in_order<order, utf16_path::sse2>(from, count, into, data_ends);
+    default:
+        return decode_in_order<order, utf16_path::one_by_one>(from, count, into, data_ends);
+    }
 }
 
 // The bytes of UTF-16 behind the UTF-8 from `start`, where a character begins, to `end`, or to
@@ -390,6 +416,14 @@ std::size_t bytes_behind_between(std::size_t start, std::size_t end) {
     return behind;
 }
 
+// Where the character that holds the byte `at` of the UTF-8 begins.
+std::size_t character_start_before(std::size_t at) {
+    while (at > 0 && is_continuation_byte(utf16.decoded[at])) {
+        --at;
+    }
+    return at;
+}
+
 } // namespace
 
 void reset_utf16() {
@@ -417,9 +451,11 @@ utf16_decoding decode_utf16(const unsigned char* from, std::size_t count, utf16_
                                                               : utf16_path::one_by_one;
     }
     utf16.decoded = into;
-    utf16.end = order == utf16_order::low_byte_first
-                    ? decode_in_order<utf16_order::low_byte_first>(from, count, into, data_ends)
-                    : decode_in_order<utf16_order::high_byte_first>(from, count, into, data_ends);
+    utf16.last_placed = {0, 0};
+    utf16.end =
+        order == utf16_order::low_byte_first
+            ? decode_in_order_by_path<utf16_order::low_byte_first>(from, count, into, data_ends)
+            : decode_in_order_by_path<utf16_order::high_byte_first>(from, count, into, data_ends);
     return {utf16.end.written, utf16.end.taken};
 }
 
@@ -441,7 +477,13 @@ std::size_t utf16_bytes_behind(std::size_t decoded) {
     if (after.taken - before.taken == 2 * (after.written - before.written)) {
         return before.taken + 2 * (decoded - before.written);
     }
-    return before.taken + bytes_behind_between(before.written, decoded);
+    decoding_place from{before.taken, before.written};
+    if (utf16.last_placed.written >= from.written && utf16.last_placed.written <= decoded) {
+        from = utf16.last_placed;
+    }
+    std::size_t behind = from.taken + bytes_behind_between(from.written, decoded);
+    utf16.last_placed = {behind, character_start_before(decoded)};
+    return behind;
 }
 
 std::size_t utf8_bytes_before(std::size_t taken) {

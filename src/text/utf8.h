@@ -114,6 +114,11 @@ inline std::uint32_t code_point_of(const unsigned char* first, std::size_t lengt
 // The character that stands for one that could not be read (the UTF-16 of a lone surrogate, say).
 constexpr std::uint32_t replacement_character = 0xFFFD;
 
+// The continuation byte that carries the low 6 bits of `bits`.
+inline unsigned char continuation_byte(std::uint32_t bits) {
+    return static_cast<unsigned char>(0x80 | (bits & 0x3F));
+}
+
 // Writes the character that encodes `point`, a code point that is no surrogate and at most
 // U+10FFFF, at `into`: 1 to 4 bytes, how many it returns.
 inline std::size_t encode_utf8(std::uint32_t point, unsigned char* into) {
@@ -121,12 +126,20 @@ inline std::size_t encode_utf8(std::uint32_t point, unsigned char* into) {
         into[0] = static_cast<unsigned char>(point);
         return 1;
     }
-    std::size_t length = point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
-    static constexpr unsigned char first_bits[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    for (std::size_t at = length - 1; at > 0; --at) {
-        into[at] = static_cast<unsigned char>(0x80 | (point & 0x3F));
-        point >>= 6;
+    if (point < 0x800) {
+        into[0] = static_cast<unsigned char>(0xC0 | point >> 6);
+        into[1] = continuation_byte(point);
+        return 2;
     }
-    into[0] = static_cast<unsigned char>(first_bits[length] | point);
-    return length;
+    if (point < 0x10000) {
+        into[0] = static_cast<unsigned char>(0xE0 | point >> 12);
+        into[1] = continuation_byte(point >> 6);
+        into[2] = continuation_byte(point);
+        return 3;
+    }
+    into[0] = static_cast<unsigned char>(0xF0 | point >> 18);
+    into[1] = continuation_byte(point >> 12);
+    into[2] = continuation_byte(point >> 6);
+    into[3] = continuation_byte(point);
+    return 4;
 }
