@@ -108,3 +108,21 @@ appended_once() {
 if [ -e appended_status ]; then
     tally "vorsande f | tee -a f: the quote appended once, and status 0" appended_once
 fi
+
+# A file appended to as fast as it is read, 128 KiB before each of the program's reads of
+# 128 KiB (VORSANDE_TEST_APPEND): each count reads no further than the file's size when it
+# began, finds it grown, and after the fourth the program gives up, nothing printed. A count
+# without that bound read for as long as the file grew: ulimit -f stops it at 32 MiB, should
+# it come back, and the file must stay within 40 times its size.
+write_numbered_quotes 30000 growing.kvt
+growing_size=$(wc -c <growing.kvt)
+preloaded_check "a file that grows as fast as it is read" 255 '' \
+    'vorsande: the quotes file keeps changing\n' "$at_7" VORSANDE_TEST_APPEND=growing.kvt \
+    VORSANDE_TEST_APPEND_AT_READ=131072 sh -c 'ulimit -f 32768 && exec "$0" "$1"' "$program" \
+    growing.kvt
+grown_within_bounds() {
+    [ "$(wc -c <growing.kvt)" -le $((40 * growing_size)) ]
+}
+if [ -z "$no_preload" ]; then
+    tally "a file that grows as fast as it is read: read in bounded counts" grown_within_bounds
+fi

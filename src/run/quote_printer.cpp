@@ -205,7 +205,7 @@ int run_quote_printer(int argument_count, char** arguments) {
         if (recounts == most_recounts) {
             return refuse_changing_file();
         }
-        rewind_quote_file();
+        rewind_to_count_again();
     }
     print_chosen_quote();
     return finish_run();
