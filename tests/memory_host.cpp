@@ -131,6 +131,7 @@ bool host_write_output(const char* bytes, std::size_t count) {
     if (memory_host.output_appends_to_file) {
         memory_host.file.append(bytes, count);
     }
+    land_change_at(change_moment::at_write);
     return true;
 }
 

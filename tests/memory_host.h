@@ -9,9 +9,10 @@
 constexpr std::size_t never = static_cast<std::size_t>(-1);
 
 // When a change of the file lands: as the run seeks (the second pass's start, after the
-// count, and a recount's rewind), or as it reads.
-enum class change_moment { at_seek, at_read };
-constexpr int change_moments = 2;
+// count, and a recount's rewind), as it reads, or once it has written to standard output
+// (after the quote, where it fits in one write).
+enum class change_moment { at_seek, at_read, at_write };
+constexpr int change_moments = 3;
 
 // What the file becomes, and when: at the first moment of its kind after `passing` more have
 // gone by, counted from where the change before it landed (or from the start).

@@ -358,6 +358,43 @@ TEST(quote_printer, a_file_that_grows_as_fast_as_it_is_read_is_counted_four_time
     EXPECT_LE(memory_host.bytes_read, 16 * two_thousand.size());
 }
 
+// Cut once its quote has been printed whole, to the quote's end and a thousand bytes, or to a
+// byte short of its size: the file now ends before where the count saw its data end, though
+// no read for the quote went there, and the run says so and fails, after the whole quote.
+// Grown then, the file is as counted up to where the count ended.
+TEST(quote_printer, a_file_cut_once_its_quote_is_printed_fails) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    std::string quote;
+    for (int line = 1; line <= 100; ++line) {
+        quote += "line " + std::to_string(line) + " of the chosen quote\r\n";
+    }
+    std::string before = "A\r\n~\r\n" + quote;
+    std::string file = before + "~\r\n" + std::string(3000, 'c') + "\r\n";
+    struct cut_case {
+        const char* name;
+        std::string after_printing;
+        int status;
+    };
+    for (const cut_case& each : std::vector<cut_case>{
+             {"cut to the quote's end and a thousand bytes", file.substr(0, before.size() + 1000),
+              exit_failed},
+             {"cut by a byte", file.substr(0, file.size() - 1), exit_failed},
+             {"grown", file + "D\r\n", exit_printed},
+         }) {
+        changing_run run{each.name,
+                         file,
+                         clock_choosing(2, 3),
+                         {{each.after_printing, change_moment::at_write}}};
+        EXPECT_EQ(run_changing(run, 0), each.status) << each.name;
+        EXPECT_EQ(memory_host.changes_landed, 1U) << each.name;
+        EXPECT_EQ(memory_host.output, printed(quote)) << each.name;
+        EXPECT_EQ(memory_host.diagnostics,
+                  each.status == exit_failed ? "vorsande: error reading the quotes file\n" : "")
+            << each.name;
+        EXPECT_EQ(memory_host.open_files, 0) << each.name;
+    }
+}
+
 // Each seek of the run changes the file's size: the way to the quote and the recount's
 // rewind. The file is counted four times, each count the file as the rewind before it left
 // it, and the last count stands only if the file stays as the way to the quote begins.

@@ -27,6 +27,7 @@
 // run would count it again (run/quote_printer.cpp).
 #include "run/separator_passes.h"
 
+#include "change_guards.h"
 #include "host.h"
 #include "run/checkpoints.h"
 #include "scan/separator_scan.h"
@@ -159,6 +160,15 @@ pass_outcome go_past_separator_line(quote_number separator) {
         return pass_outcome::as_counted;
     }
     return stream_read_failed() ? pass_outcome::read_failed : pass_outcome::changed;
+}
+
+// Only the file's size is looked at: any other change made as the quote was printed is not
+// looked for.
+void look_at_file_after_printing() {
+    if (guards_against_changes) {
+        host_quote_file_unchanged();
+        note_file_size(host_quote_file_size());
+    }
 }
 
 bool quote_read_whole() {

@@ -33,7 +33,11 @@ enum class pass_outcome { as_counted, changed, read_failed };
 // is not, the stream stands anywhere.
 pass_outcome go_past_separator_line(quote_number separator);
 
+// Once the quote has been printed, before the file is closed: the host looks at the file once
+// more, so that a cut that falls where no read for the quote went, past its end, is seen too.
+void look_at_file_after_printing();
 // After the quote has been printed: whether every read for it brought what the count read. A
 // read that failed did not, nor did a file that ended before where the count saw its data
-// end.
+// end, as it was read or as the host found it after printing: wherever a cut falls, it is
+// seen.
 bool quote_read_whole();

@@ -155,6 +155,12 @@ void limit_to_data_end() {
     }
 }
 
+void note_file_size(file_offset size) {
+    if (guards_against_changes) {
+        stream.end_moved = stream.end_moved || size < stream.limit;
+    }
+}
+
 stream_bytes fill_window() {
     hold(line_window);
     std::size_t count = undelivered() < line_window ? undelivered() : line_window;

@@ -50,6 +50,10 @@ void limit_reads_to(file_offset end);
 // there by then, so that the passes after the count read no byte that it did not count. A
 // file that ends before has shrunk since (stream_end_moved).
 void limit_to_data_end();
+// The file's size as the host has found it since: one that ends before where the count's
+// data ended has shrunk since (stream_end_moved).
+void note_file_size(file_offset size);
+
 // For read_line: reads until a whole window lies from the next byte on, or the data has
 // ended, and gives the bytes there, at most a window, ended at the first Ctrl-Z.
 stream_bytes fill_window();
@@ -69,5 +73,6 @@ file_offset offset_of(const unsigned char* byte);
 // Whether a read or a seek has failed since the file was opened, which ended the data there.
 bool stream_read_failed();
 // Whether, since the count began, the file has ended before the limit, or gone on past the
-// count's bound: it is not the file that was counted.
+// count's bound, or been found shorter than the limit (note_file_size): it is not the file
+// that was counted.
 bool stream_end_moved();
