@@ -112,7 +112,7 @@ fi
 # A file appended to as fast as it is read, 128 KiB before each of the program's reads of
 # 128 KiB (VORSANDE_TEST_APPEND): each count reads no further than the file's size when it
 # began, finds it grown, and after the fourth the program gives up, nothing printed. A count
-# without that bound read for as long as the file grew: ulimit -f stops it at 32 MiB, should
+# without that bound read for as long as the file grew: ulimit -f stops it at 16 MiB, should
 # it come back, and the file must stay within 40 times its size.
 write_numbered_quotes 30000 growing.kvt
 growing_size=$(wc -c <growing.kvt)
