@@ -338,33 +338,33 @@ extern "C" int __fstat64_time64(int file, stat_with_time64* buffer) {
 // so that a case does not pass unchanged.
 namespace {
 
-using write_call = ssize_t (*)(int, const void*, std::size_t);
+using write_call = ssize_t (*)(int, const void*, size_t);
 
-std::size_t size_setting(const char* name) {
-    const char* text = std::getenv(name);
-    return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : 0;
+size_t size_setting(const char* name) {
+    const char* text = getenv(name);
+    return text != nullptr ? static_cast<size_t>(strtoull(text, nullptr, 10)) : 0;
 }
 
 void stop_unchanged(const char* file) {
-    std::fprintf(stderr, "clock_preload: %s could not be changed\n", file);
-    std::abort();
+    fprintf(stderr, "clock_preload: %s could not be changed\n", file);
+    abort();
 }
 
 // Written past the hook of write, which counts only what the program writes.
 void append_before_read() {
-    const char* name = std::getenv("VORSANDE_TEST_APPEND");
+    const char* name = getenv("VORSANDE_TEST_APPEND");
     if (name == nullptr) {
         return;
     }
     static const char line[] = "a line appended as the file is read\n";
     char bytes[65536];
-    for (std::size_t at = 0; at < sizeof bytes; ++at) {
+    for (size_t at = 0; at < sizeof bytes; ++at) {
         bytes[at] = line[at % (sizeof line - 1)];
     }
     int file = open(name, O_WRONLY | O_APPEND);
     auto write_next = next_definition<write_call>("write");
-    for (std::size_t left = size_setting("VORSANDE_TEST_APPEND_AT_READ"); file >= 0 && left > 0;) {
-        std::size_t chunk = left < sizeof bytes ? left : sizeof bytes;
+    for (size_t left = size_setting("VORSANDE_TEST_APPEND_AT_READ"); file >= 0 && left > 0;) {
+        size_t chunk = left < sizeof bytes ? left : sizeof bytes;
         if (write_next(file, bytes, chunk) != static_cast<ssize_t>(chunk)) {
             stop_unchanged(name);
         }
@@ -376,13 +376,13 @@ void append_before_read() {
 }
 
 void cut_after_output(int descriptor, ssize_t written) {
-    static std::size_t output = 0;
+    static size_t output = 0;
     static bool cut = false;
-    const char* name = std::getenv("VORSANDE_TEST_CUT");
+    const char* name = getenv("VORSANDE_TEST_CUT");
     if (name == nullptr || descriptor != STDOUT_FILENO || written <= 0 || cut) {
         return;
     }
-    output += static_cast<std::size_t>(written);
+    output += static_cast<size_t>(written);
     if (output >= size_setting("VORSANDE_TEST_CUT_AFTER_OUTPUT")) {
         cut = true;
         if (truncate(name, static_cast<off_t>(size_setting("VORSANDE_TEST_CUT_TO"))) != 0) {
@@ -393,12 +393,12 @@ void cut_after_output(int descriptor, ssize_t written) {
 
 } // namespace
 
-extern "C" ssize_t read(int descriptor, void* into, std::size_t count) {
+extern "C" ssize_t read(int descriptor, void* into, size_t count) {
     append_before_read();
-    return next_definition<ssize_t (*)(int, void*, std::size_t)>("read")(descriptor, into, count);
+    return next_definition<ssize_t (*)(int, void*, size_t)>("read")(descriptor, into, count);
 }
 
-extern "C" ssize_t write(int descriptor, const void* bytes, std::size_t count) {
+extern "C" ssize_t write(int descriptor, const void* bytes, size_t count) {
     ssize_t written = next_definition<write_call>("write")(descriptor, bytes, count);
     cut_after_output(descriptor, written);
     return written;
