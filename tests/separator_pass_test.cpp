@@ -129,7 +129,7 @@ lines lines_by_the_rules(const trial& each) {
                                                            : file.substr(0, each.read_error_at));
 }
 
-// A way past fewer separator lines than the file holds is not as counted: since a read failed
+// A way past more separator lines than the file holds is not as counted: since a read failed
 // on it, where one did, and else as a file that has changed.
 outcome by_the_rules(const trial& each, const lines& all, quote_number wanted) {
     outcome expected{};
