@@ -122,17 +122,14 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 # The manual page names the default quotes file as built. It is installed compressed, as
-# is the changelog, without a time stamp so that the same sources make the same package.
-# gzip writes to standard output, the one form that every gzip has (OpenBSD's and NetBSD's
-# lack -k).
+# is NEWS, without a time stamp so that the same sources make the same package. gzip writes
+# to standard output, the one form that every gzip has (OpenBSD's and NetBSD's lack -k).
 configure_file(man/vorsande.6.in vorsande.6 @ONLY)
-configure_file(debian/changelog changelog COPYONLY)
-add_custom_command(OUTPUT vorsande.6.gz changelog.gz
+add_custom_command(OUTPUT vorsande.6.gz NEWS.gz
                    COMMAND gzip -9 -n -c vorsande.6 > vorsande.6.gz
-                   COMMAND gzip -9 -n -c changelog > changelog.gz
-                   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6
-                           ${CMAKE_CURRENT_BINARY_DIR}/changelog)
-add_custom_target(compressed_documents ALL DEPENDS vorsande.6.gz changelog.gz)
+                   COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/NEWS > NEWS.gz
+                   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6 ${PROJECT_SOURCE_DIR}/NEWS)
+add_custom_target(compressed_documents ALL DEPENDS vorsande.6.gz NEWS.gz)
 
 # Installed directories are 0755 whatever the umask of the one who installs, as the files are
 # 0644 and 0755: made so before any file is installed (see install-directories.cmake). A
@@ -149,7 +146,7 @@ install(SCRIPT cmake/install-directories.cmake)
 install(TARGETS vorsande RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES quotes/quotes.kvt DESTINATION ${CMAKE_INSTALL_DATADIR}/vorsande)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+install(FILES debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/NEWS.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # cmake --install writes the list of what it installed into this file, in place. Made here,
 # by the one who builds, it stays theirs when root installs from their build, so that their
