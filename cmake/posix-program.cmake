@@ -53,7 +53,6 @@ endif()
 # line, and a later flag of ours would override them, so none is added where they name it:
 # _FORTIFY_SOURCE in particular is never lowered.
 include(CheckCXXCompilerFlag)
-include(CheckCXXSourceCompiles)
 
 # The compiler's FLAG, unless the flags given match GIVEN (the flag in any of its forms).
 function(add_compiler_flag target flag given)
@@ -84,31 +83,35 @@ endfunction()
 
 # _FORTIFY_SOURCE=2, where neither the flags given (-D or -U) nor the compiler itself, as
 # Ubuntu's gcc does when it optimises, defines it, and where the C library then checks calls:
-# glibc does only when the build type's flags optimise. Asked again at each configuration,
-# since the flags may have changed.
+# glibc does only when the build type's flags optimise. One probe, which compiles whatever it
+# finds, answers all three in a string of its object (cmake/fortify-probe.cpp), so that no
+# probe reports a failure that is only an answer. Asked again at each configuration, since the
+# flags may have changed.
 function(add_fortify_source target)
     if(CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
         return()
     endif()
     set(CMAKE_TRY_COMPILE_CONFIGURATION ${CMAKE_BUILD_TYPE})
-    set(CMAKE_REQUIRED_FLAGS -Werror)
-    unset(VORSANDE_FORTIFY_DEFINED CACHE)
-    check_cxx_source_compiles("#ifndef _FORTIFY_SOURCE
-#error _FORTIFY_SOURCE is not defined
-#endif
-int main() { return 0; }" VORSANDE_FORTIFY_DEFINED)
-    if(VORSANDE_FORTIFY_DEFINED)
-        return()
+    set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+    set(probe ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/fortify-probe.a)
+    file(REMOVE ${probe})
+    try_compile(compiled ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/fortify-probe
+                SOURCES ${PROJECT_SOURCE_DIR}/cmake/fortify-probe.cpp COPY_FILE ${probe})
+    set(answer "")
+    if(compiled)
+        file(STRINGS ${probe} answer REGEX "^fortify_answer=" LIMIT_COUNT 1)
     endif()
-    set(CMAKE_REQUIRED_DEFINITIONS -D_FORTIFY_SOURCE=2)
-    unset(VORSANDE_FORTIFY_TAKEN CACHE)
-    check_cxx_source_compiles("#include <cstring>
-#if !defined __USE_FORTIFY_LEVEL || __USE_FORTIFY_LEVEL < 1
-#error the C library checks no calls here
-#endif
-int main() { return 0; }" VORSANDE_FORTIFY_TAKEN)
-    if(VORSANDE_FORTIFY_TAKEN)
+    if(answer STREQUAL "fortify_answer=checked")
         target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
+        message(STATUS "_FORTIFY_SOURCE=2: added")
+    elseif(answer STREQUAL "fortify_answer=defined")
+        message(STATUS "_FORTIFY_SOURCE: defined by the compiler")
+    elseif(answer STREQUAL "fortify_answer=unoptimised")
+        message(STATUS "_FORTIFY_SOURCE: left out, since the build type's flags do not optimise")
+    elseif(answer STREQUAL "fortify_answer=unchecked")
+        message(STATUS "_FORTIFY_SOURCE: left out, since the C library checks no calls with it")
+    else()
+        message(WARNING "_FORTIFY_SOURCE: left out, since its probe did not compile")
     endif()
 endfunction()
 
