@@ -10,6 +10,27 @@ endif()
 option(VORSANDE_TESTS "Build the tests" ON)
 option(VORSANDE_FUZZER "Build the libFuzzer target (needs clang)" OFF)
 
+# A cross build that names no emulator, as Debian's does, runs its tests under qemu-user's
+# emulator for the processor, with the loader and libraries of the cross compiler's root,
+# where that emulator is installed; where it is not, no program of the build can run, and the
+# tests are left out.
+if(VORSANDE_TESTS AND CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE cross_triplet
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    include(cmake/qemu-name.cmake)
+    qemu_name("${cross_triplet}" qemu_processor)
+    find_program(VORSANDE_QEMU qemu-${qemu_processor})
+    if(VORSANDE_QEMU AND IS_DIRECTORY /usr/${cross_triplet})
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${VORSANDE_QEMU} -L /usr/${cross_triplet})
+    elseif(VORSANDE_QEMU)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${VORSANDE_QEMU})
+    else()
+        message(STATUS "The tests are left out: no qemu-${qemu_processor} runs the programs "
+                       "of ${cross_triplet} here")
+        set(VORSANDE_TESTS OFF)
+    endif()
+endif()
+
 # Without being asked, a 32-bit system's C library may give 32-bit file offsets, and glibc
 # 32-bit time: a quotes file of 2 GiB or more does not open, and from 2038 the clock cannot be
 # read. Asked, glibc gives 64 bits of both (of time since 2.34), and the other libraries that
