@@ -60,9 +60,14 @@ target_compile_definitions(vorsande PRIVATE
 # linker has no such option.
 target_compile_options(vorsande PRIVATE -fno-exceptions -fno-rtti)
 include(CheckLinkerFlag)
+set(CMAKE_REQUIRED_QUIET ON)
 check_linker_flag(CXX LINKER:--as-needed VORSANDE_LINKER_AS_NEEDED)
+unset(CMAKE_REQUIRED_QUIET)
 if(VORSANDE_LINKER_AS_NEEDED)
     target_link_options(vorsande PRIVATE LINKER:--as-needed)
+    message(STATUS "--as-needed: added")
+else()
+    message(STATUS "--as-needed: left out, since the linker does not take it")
 endif()
 # Debian's hardening, for a Linux build: checked C library calls where a buffer's size is
 # known, a stack guard in functions that hold arrays, probes that keep the stack from jumping
@@ -72,7 +77,9 @@ endif()
 # hppa have no stack protector, which fails a build that treats warnings as errors. The flags
 # given (a distribution's CXXFLAGS, with its CPPFLAGS, and LDFLAGS) come first on the command
 # line, and a later flag of ours would override them, so none is added where they name it:
-# _FORTIFY_SOURCE in particular is never lowered.
+# _FORTIFY_SOURCE in particular is never lowered. The probes are quiet, and each says in its
+# own line whether its flag was added: a flag that a compiler lacks is an answer, not a
+# failure of the build, though CMake's own line for it would say "Failed".
 include(CheckCXXCompilerFlag)
 
 # The compiler's FLAG, unless the flags given match GIVEN (the flag in any of its forms).
@@ -83,9 +90,13 @@ function(add_compiler_flag target flag given)
     string(MAKE_C_IDENTIFIER ${flag} name)
     string(TOUPPER ${name} name)
     set(CMAKE_REQUIRED_FLAGS -Werror)
+    set(CMAKE_REQUIRED_QUIET ON)
     check_cxx_compiler_flag(${flag} VORSANDE${name})
     if(VORSANDE${name})
         target_compile_options(${target} PRIVATE ${flag})
+        message(STATUS "${flag}: added")
+    else()
+        message(STATUS "${flag}: left out, since the compiler does not take it")
     endif()
 endfunction()
 
@@ -96,9 +107,13 @@ function(add_linker_keyword target keyword given)
         return()
     endif()
     string(TOUPPER ${keyword} name)
+    set(CMAKE_REQUIRED_QUIET ON)
     check_linker_flag(CXX "LINKER:--fatal-warnings;LINKER:-z,${keyword}" VORSANDE_LINKER_${name})
     if(VORSANDE_LINKER_${name})
         target_link_options(${target} PRIVATE LINKER:-z,${keyword})
+        message(STATUS "-z ${keyword}: added")
+    else()
+        message(STATUS "-z ${keyword}: left out, since the linker does not take it")
     endif()
 endfunction()
 
