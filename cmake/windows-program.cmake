@@ -1,11 +1,14 @@
 # windows-program.cmake: the target of the Windows build, vorsande.exe, and its ZIP.
 enable_language(RC)
 
-# The version resource, which the program's Properties show: its version and description are
-# the project's, its copyright line the licence's.
+# The resources: the version, which the program's Properties show, whose version and
+# description are the project's and copyright line the licence's, and the manifest.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE windows_copyright REGEX "^Copyright " LIMIT_COUNT 1)
 string(APPEND windows_copyright ", under the ISC licence")
+set(windows_manifest ${PROJECT_SOURCE_DIR}/cmake/windows-manifest.xml)
 configure_file(cmake/windows-version.rc.in windows-version.rc @ONLY)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/windows-version.rc PROPERTIES
+                            OBJECT_DEPENDS ${windows_manifest})
 
 add_executable(vorsande ${core_sources} src/host_windows.cpp
                         ${CMAKE_CURRENT_BINARY_DIR}/windows-version.rc)
