@@ -28,6 +28,10 @@ source "$here/end_to_end_helpers.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorsande-test.XXXXXX")
 remove_at_exit "$scratch"
 export TZ=UTC
+# No preload of the caller's reaches the program: faketime's, which reprotest loads into every
+# program of a build, opens a file as it loads, which takes the lowest free descriptor, and so
+# standard output where the program should start with it closed.
+unset LD_PRELOAD
 
 # preloaded VARIABLE=VALUE... COMMAND...: COMMAND with the clock preload and those settings.
 # at_time TIME COMMAND...: COMMAND with the clock standing at TIME (see clock_preload.cpp).
