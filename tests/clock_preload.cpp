@@ -338,7 +338,25 @@ extern "C" int __fstat64_time64(int file, stat_with_time64* buffer) {
 // so that a case does not pass unchanged.
 namespace {
 
+using read_call = ssize_t (*)(int, void*, size_t);
 using write_call = ssize_t (*)(int, const void*, size_t);
+
+// The C library's own read and write, looked up once: the hooks run on every read and write.
+read_call library_read() {
+    static read_call found = nullptr;
+    if (found == nullptr) {
+        found = next_definition<read_call>("read");
+    }
+    return found;
+}
+
+write_call library_write() {
+    static write_call found = nullptr;
+    if (found == nullptr) {
+        found = next_definition<write_call>("write");
+    }
+    return found;
+}
 
 size_t size_setting(const char* name) {
     const char* text = getenv(name);
@@ -350,6 +368,11 @@ void stop_unchanged(const char* file) {
     abort();
 }
 
+// The lines appended, kept off the stack: the hooks of read and write run in every program
+// that the preload is loaded into, on every read and write, and some run on small stacks
+// (Wine's threads).
+char appended[65536];
+
 // Written past the hook of write, which counts only what the program writes.
 void append_before_read() {
     const char* name = getenv("VORSANDE_TEST_APPEND");
@@ -357,15 +380,14 @@ void append_before_read() {
         return;
     }
     static const char line[] = "a line appended as the file is read\n";
-    char bytes[65536];
-    for (size_t at = 0; at < sizeof bytes; ++at) {
-        bytes[at] = line[at % (sizeof line - 1)];
+    for (size_t at = 0; at < sizeof appended; ++at) {
+        appended[at] = line[at % (sizeof line - 1)];
     }
     int file = open(name, O_WRONLY | O_APPEND);
-    auto write_next = next_definition<write_call>("write");
+    write_call write_next = library_write();
     for (size_t left = size_setting("VORSANDE_TEST_APPEND_AT_READ"); file >= 0 && left > 0;) {
-        size_t chunk = left < sizeof bytes ? left : sizeof bytes;
-        if (write_next(file, bytes, chunk) != static_cast<ssize_t>(chunk)) {
+        size_t chunk = left < sizeof appended ? left : sizeof appended;
+        if (write_next(file, appended, chunk) != static_cast<ssize_t>(chunk)) {
             stop_unchanged(name);
         }
         left -= chunk;
@@ -395,11 +417,11 @@ void cut_after_output(int descriptor, ssize_t written) {
 
 extern "C" ssize_t read(int descriptor, void* into, size_t count) {
     append_before_read();
-    return next_definition<ssize_t (*)(int, void*, size_t)>("read")(descriptor, into, count);
+    return library_read()(descriptor, into, count);
 }
 
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t count) {
-    ssize_t written = next_definition<write_call>("write")(descriptor, bytes, count);
+    ssize_t written = library_write()(descriptor, bytes, count);
     cut_after_output(descriptor, written);
     return written;
 }
