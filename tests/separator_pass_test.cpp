@@ -20,17 +20,6 @@
 #include <tuple>
 #include <vector>
 
-const char* name_of(scan_path path) {
-    switch (path) {
-    case scan_path::sse2:
-        return "sse2";
-    case scan_path::avx2:
-        return "avx2";
-    default:
-        return "portable";
-    }
-}
-
 // How gtest shows a scan.
 void PrintTo(scan_path path, std::ostream* stream) {
     *stream << name_of(path);
