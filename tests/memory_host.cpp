@@ -153,3 +153,14 @@ bool host_clock(std::uint32_t& hundredths) {
 std::uint16_t host_process_id() {
     return memory_host.process_id;
 }
+
+const char* name_of(scan_path path) {
+    switch (path) {
+    case scan_path::sse2:
+        return "sse2";
+    case scan_path::avx2:
+        return "avx2";
+    default:
+        return "portable";
+    }
+}

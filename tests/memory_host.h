@@ -1,6 +1,8 @@
 // memory_host.h: a host that keeps the quotes file and standard output in memory.
 #pragma once
 
+#include "scan/separator_scan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,3 +70,6 @@ extern memory_host_state memory_host;
 
 // Puts the host and the core's program-wide state back as a new process finds them.
 void reset_memory_host();
+
+// How the tests name a way to scan in what they print.
+const char* name_of(scan_path path);

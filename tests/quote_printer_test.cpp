@@ -595,6 +595,30 @@ TEST(quote_printer, failures_after_opening_give_status_255) {
     }
 }
 
+// No read is made past the Ctrl-Z that ends the data, whatever the file holds after it: here
+// every read past it fails, and a run that made one would fail with it. Each quote is chosen
+// in turn, with reads of many sizes, so that the Ctrl-Z falls at every place of a read and
+// of read_line's window.
+TEST(quote_printer, nothing_past_a_ctrl_z_is_read) {
+    const std::string file = "A\n~\nB\n\x1A"
+                             "junk\n~\nC\n";
+    const std::size_t after_ctrl_z = file.find('\x1A') + 1;
+    for (std::size_t read_size : {1, 2, 3, 5, 8, 64, 0}) {
+        for (quote_number wanted : {1, 2}) {
+            reset_memory_host();
+            memory_host.file = file;
+            memory_host.read_size = read_size;
+            memory_host.read_error_at = after_ctrl_z;
+            memory_host.clock = clock_choosing(wanted, 2);
+            std::string name =
+                "quote " + std::to_string(wanted) + ", reads of " + std::to_string(read_size);
+            EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed) << name;
+            EXPECT_EQ(memory_host.output, wanted == 1 ? "\nA\n" : "\nB\n") << name;
+            EXPECT_EQ(memory_host.diagnostics, "") << name;
+        }
+    }
+}
+
 // vorsande f >> f: nothing is read, and nothing is written to the file, not even a message.
 TEST(quote_printer, standard_output_that_is_the_quotes_file_is_refused_before_reading) {
     reset_memory_host();

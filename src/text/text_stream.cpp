@@ -83,16 +83,36 @@ void read_more() {
     stream.at_end = true;
 }
 
+// The next read, after the bytes not yet delivered, fewer than a window, which are moved in
+// front of the read area.
+void read_after_undelivered() {
+    std::size_t kept = undelivered();
+    unsigned char* kept_start = read_area() - kept;
+    std::memmove(kept_start, stream.next, kept);
+    stream.next = kept_start;
+    stream.end = read_area();
+    read_more();
+}
+
 // Reads until `count` bytes, no more than a window, lie from `next` on, or the data has ended.
 void hold(std::size_t count) {
     while (!stream.at_end && undelivered() < count) {
-        std::size_t kept = undelivered();
-        unsigned char* kept_start = read_area() - kept;
-        std::memmove(kept_start, stream.next, kept);
-        stream.next = kept_start;
-        stream.end = read_area();
-        read_more();
+        read_after_undelivered();
     }
+}
+
+std::size_t window_length() {
+    return undelivered() < line_window ? undelivered() : line_window;
+}
+
+// Ends the data at the first Ctrl-Z of the window, if there is one: whether there was.
+bool end_data_at_ctrl_z_in_window() {
+    const auto* found =
+        static_cast<const unsigned char*>(std::memchr(stream.next, ctrl_z, window_length()));
+    if (found != nullptr) {
+        end_data_at(found);
+    }
+    return found != nullptr;
 }
 
 } // namespace
@@ -161,14 +181,13 @@ void note_file_size(file_offset size) {
     }
 }
 
+// The bytes at hand are looked at for a Ctrl-Z before each read, so that no read is made past
+// one: a read there could fail, or bring what the file holds after its data, for nothing.
 stream_bytes fill_window() {
-    hold(line_window);
-    std::size_t count = undelivered() < line_window ? undelivered() : line_window;
-    const auto* found = static_cast<const unsigned char*>(std::memchr(stream.next, ctrl_z, count));
-    if (found != nullptr) {
-        end_data_at(found);
+    while (!end_data_at_ctrl_z_in_window() && !stream.at_end && undelivered() < line_window) {
+        read_after_undelivered();
     }
-    return {stream.next, found != nullptr ? found : stream.next + count};
+    return {stream.next, stream.next + window_length()};
 }
 
 stream_bytes untaken_stretch() {

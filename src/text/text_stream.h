@@ -1,11 +1,11 @@
 // text_stream.h: the quotes file as a stream of bytes under the text-mode rules: read from the
 // host a large read at a time, ended at the first Ctrl-Z, and placed in the file by offset.
 //
-// Its bytes are taken in two ways, and each is looked at for a Ctrl-Z once, by whoever takes
-// it first. read_line takes a piece at a time from a window (fill_window), which the stream
-// has ended at the first Ctrl-Z. A pass takes the rest of a read at once (untaken_stretch):
-// the scan that the pass runs over it looks for a Ctrl-Z on its way, and the pass ends the
-// data where the scan met one (end_data_at).
+// Its bytes are taken in two ways, and each is looked at for a Ctrl-Z by whoever takes it,
+// before anything after it is read. read_line takes a piece at a time from a window
+// (fill_window), which the stream has ended at the first Ctrl-Z. A pass takes the rest of a
+// read at once (untaken_stretch): the scan that the pass runs over it looks for a Ctrl-Z on
+// its way, and the pass ends the data where the scan met one (end_data_at).
 #pragma once
 
 #include "text/line_pieces.h"
