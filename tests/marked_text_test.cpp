@@ -1,9 +1,11 @@
 // marked_text_test.cpp: files that begin with a byte-order mark, UTF-8's or UTF-16's in either
 // order of bytes, read as the text they hold: their lines, the passes on each scan, whole runs
-// and the checkpoints, against the decoding and the rules of the quotes file restated apart
-// from the program, across reads of many sizes.
+// and the checkpoints, against the decoding (marked_text_reference.h) and the rules of the
+// quotes file (quotes_reference.h) restated apart from the program, across reads of many
+// sizes.
 #include "marked_text_reference.h"
 #include "memory_host.h"
+#include "quotes_reference.h"
 #include "run/checkpoints.h"
 #include "run/quote_printer.h"
 #include "run/separator_passes.h"
@@ -26,129 +28,9 @@ using marked_text::form;
 using namespace std::string_literals;
 using marked_text::marked_file;
 
-// The rules of the quotes file restated apart from the program, as the fuzzer restates them:
-// what read_line gives of a text, and what a run prints.
-namespace quotes_rules {
-
-constexpr std::size_t longest_piece = 255;
-
-#ifdef PIECES_OF_255_BYTES
-constexpr bool cuts_between_characters = false;
-#else
-constexpr bool cuts_between_characters = true;
-#endif
-
-// The data ends at a Ctrl-Z, and a carriage return directly before a line feed is dropped.
-std::string text_mode(const std::string& file) {
-    std::string data = file.substr(0, file.find('\x1A'));
-    std::string text;
-    for (std::size_t at = 0; at < data.size(); ++at) {
-        bool before_line_feed = at + 1 < data.size() && data[at + 1] == '\n';
-        if (!(data[at] == '\r' && before_line_feed)) {
-            text += data[at];
-        }
-    }
-    return text;
-}
-
-// The length of the well-formed UTF-8 character of two bytes or more that begins at `at`, or 0.
-std::size_t character_length(const std::string& text, std::size_t at) {
-    auto first = static_cast<unsigned char>(text[at]);
-    std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
-    if (length == 0 || first >= 0xF8 || at + length > text.size()) {
-        return 0;
-    }
-    std::uint32_t point = first & (0x7F >> length);
-    for (std::size_t next = 1; next < length; ++next) {
-        auto byte = static_cast<unsigned char>(text[at + next]);
-        if ((byte & 0xC0) != 0x80) {
-            return 0;
-        }
-        point = point << 6 | (byte & 0x3F);
-    }
-    static const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool surrogate = point >= 0xD800 && point <= 0xDFFF;
-    return point < smallest[length] || surrogate || point > 0x10FFFF ? 0 : length;
-}
-
-// Where a piece that would hold the 255 bytes from `start` ends so as not to split a
-// well-formed character that begins among them.
-std::size_t cut_after(const std::string& text, std::size_t start) {
-    std::size_t cut = start + longest_piece;
-    if (!cuts_between_characters) {
-        return cut;
-    }
-    for (std::size_t first = cut - 3; first < cut; ++first) {
-        std::size_t length = character_length(text, first);
-        if (length > 0 && first + length > cut) {
-            return first;
-        }
-    }
-    return cut;
-}
-
-// The lines that read_line gives of a file whose text is these bytes.
-lines lines_of(const std::string& bytes) {
-    std::string text = text_mode(bytes);
-    lines found;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.size() - at > longest_piece ? cut_after(text, at) : text.size();
-        std::string line;
-        while (at < end) {
-            char taken = text[at++];
-            if (taken == '\n') {
-                break;
-            }
-            line += taken;
-        }
-        found.push_back(line.substr(0, line.find('\0')));
-    }
-    return found;
-}
-
-bool is_separator(const std::string& line) {
-    return !line.empty() && line[0] == '~';
-}
-
-std::uint64_t separator_count(const lines& all) {
-    std::uint64_t count = 0;
-    for (const std::string& line : all) {
-        count += is_separator(line) ? 1 : 0;
-    }
-    return count;
-}
-
-// The quote chosen of `quote_total` by a clock that reads `clock` hundredths, for files of up
-// to 32768 quotes: one draw of the generator, seeded with the clock's low 16 bits.
-std::uint64_t chosen_quote(std::uint32_t clock, std::uint64_t quote_total) {
-    std::uint32_t state = (clock & 0xFFFF) * 214013U + 2531011U;
-    return ((state >> 16) & 0x7FFF) % quote_total + 1;
-}
-
-std::string expected_output(const std::string& bytes, std::uint32_t clock) {
-    lines all = lines_of(bytes);
-    std::uint64_t chosen = chosen_quote(clock, separator_count(all) + 1);
-    std::size_t at = 0;
-    for (std::uint64_t passed = 1; passed < chosen; ++at) {
-        passed += is_separator(all[at]) ? 1 : 0;
-    }
-    std::string output = "\n";
-    if (at == all.size()) {
-        return output + "\n";
-    }
-    output += all[at++] + "\n";
-    for (; at < all.size() && !is_separator(all[at]); ++at) {
-        output += all[at] + "\n";
-    }
-    return output;
-}
-
-} // namespace quotes_rules
-
 // What the program must read of a file: the rules applied to the text that the file holds.
 lines expected_lines(const std::string& file) {
-    return quotes_rules::lines_of(marked_text::text_of(file));
+    return reference::lines_of(marked_text::text_of(file));
 }
 
 std::string repeat(const std::string& text, std::size_t count) {
@@ -355,7 +237,7 @@ void expect_passes_as_the_rules_say(const std::string& name, const std::string& 
                                     std::size_t read_size, scan_path path,
                                     const std::vector<quote_number>& skips) {
     lines all = expected_lines(file);
-    quote_number separators = quotes_rules::separator_count(all);
+    quote_number separators = reference::separator_count(all);
     for (quote_number wanted : skips) {
         if (wanted > separators + 1) {
             continue;
@@ -368,10 +250,7 @@ void expect_passes_as_the_rules_say(const std::string& name, const std::string& 
         ASSERT_EQ(count_separator_lines(), separators) << shown;
         EXPECT_EQ(go_past_separator_line(wanted) == pass_outcome::as_counted, wanted <= separators)
             << shown;
-        std::size_t at = 0;
-        for (quote_number passed = 0; passed < wanted && at < all.size(); ++at) {
-            passed += quotes_rules::is_separator(all[at]) ? 1 : 0;
-        }
+        std::size_t at = reference::line_after_separator(all, wanted);
         lines rest;
         while (read_line()) {
             rest.emplace_back(line_text());
@@ -409,7 +288,7 @@ class marked_passes : public testing::TestWithParam<std::tuple<scan_path, utf16_
 
 TEST_P(marked_passes, count_and_skip_as_the_rules_say) {
     for (const file_case& each : file_cases) {
-        quote_number separators = quotes_rules::separator_count(expected_lines(each.file));
+        quote_number separators = reference::separator_count(expected_lines(each.file));
         for (std::size_t read_size : read_sizes) {
             expect_passes_as_the_rules_say(each.name, each.file, read_size, scan(),
                                            every_skip(separators));
@@ -447,17 +326,6 @@ TEST_P(marked_passes, count_and_skip_across_reads_and_checkpoints) {
     }
 }
 
-std::string name_of(scan_path path) {
-    switch (path) {
-    case scan_path::sse2:
-        return "sse2";
-    case scan_path::avx2:
-        return "avx2";
-    default:
-        return "portable";
-    }
-}
-
 std::string name_of(utf16_path path) {
     switch (path) {
     case utf16_path::sse2:
@@ -470,8 +338,8 @@ std::string name_of(utf16_path path) {
 }
 
 std::string test_name_of(const testing::TestParamInfo<std::tuple<scan_path, utf16_path>>& info) {
-    return name_of(std::get<0>(info.param)) + "_scan_" + name_of(std::get<1>(info.param)) +
-           "_decoding";
+    return std::string(name_of(std::get<0>(info.param))) + "_scan_" +
+           name_of(std::get<1>(info.param)) + "_decoding";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -497,7 +365,7 @@ TEST_P(marked_files, runs_print_the_chosen_quote_of_the_text) {
                 std::string shown = each.name + ", clock " + std::to_string(clock);
                 ASSERT_EQ(run_on(each.file, clock, read_size), exit_printed) << shown;
                 EXPECT_EQ(memory_host.output,
-                          quotes_rules::expected_output(marked_text::text_of(each.file), clock))
+                          reference::expected_output(marked_text::text_of(each.file), clock))
                     << shown;
                 EXPECT_EQ(memory_host.diagnostics, "") << shown;
             }
@@ -511,7 +379,7 @@ TEST_P(marked_files, runs_on_a_large_file_print_the_chosen_quote) {
         std::string text = marked_text::text_of(file);
         for (std::uint32_t clock : {1U, 5000U, 40000U, 65535U}) {
             ASSERT_EQ(run_on(file, clock, 0), exit_printed) << clock;
-            EXPECT_EQ(memory_host.output, quotes_rules::expected_output(text, clock)) << clock;
+            EXPECT_EQ(memory_host.output, reference::expected_output(text, clock)) << clock;
         }
     }
 }

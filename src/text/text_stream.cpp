@@ -20,7 +20,6 @@ enum class stored_text : unsigned char { bytes, utf16_low_byte_first, utf16_high
 constexpr unsigned char utf8_mark[] = {0xEF, 0xBB, 0xBF};
 constexpr unsigned char utf16_low_byte_first_mark[] = {0xFF, 0xFE};
 constexpr unsigned char utf16_high_byte_first_mark[] = {0xFE, 0xFF};
-constexpr std::size_t longest_byte_order_mark = sizeof utf8_mark;
 constexpr file_offset utf16_text_start = sizeof utf16_low_byte_first_mark;
 
 // Every read lands at the same aligned place, the read area. For read_line, the bytes not yet
@@ -39,8 +38,10 @@ struct text_stream_state {
     bool read_failed;        // a read or a seek failed, so the data ended there; kept for the run
     file_offset read_offset; // where in the file the read area begins
     file_offset next_offset; // and where the next read begins
-    file_offset limit;       // no byte at or past it is read (limit_to_data_end)
-    bool ended_short;        // the file ended before the limit: it shrank since it was counted
+    file_offset limit;       // no byte at or past it is delivered (limit_reads_to)
+    bool limit_is_bound;     // the limit is a count's: a read there asks whether the file goes on
+    bool end_moved;          // since the count began, the file ended short of the limit or went on
+                             // past its bound: it changed since it was counted
     bool at_file_start;      // the next read is the file's first: it looks for a byte-order mark
     stored_text stored;
     unsigned char cut_character[3]; // UTF-16 that the last read ended in a character with
@@ -66,9 +67,6 @@ void start_at(file_offset offset) {
     stream.next = read_area();
     stream.end = read_area();
     stream.at_end = false;
-    if (guards_against_changes) {
-        stream.ended_short = false;
-    }
     stream.read_offset = offset;
     stream.next_offset = offset;
     if (reads_byte_order_marks) {
@@ -86,26 +84,36 @@ std::size_t undelivered() {
     return static_cast<std::size_t>(stream.end - stream.next);
 }
 
+// How many bytes the next read asks for: `most`, or what is left before the limit.
+std::size_t wanted_before_limit(std::size_t most) {
+    file_offset next = stream.next_offset;
+    file_offset left = stream.limit > next ? stream.limit - next : 0;
+    return left < most ? static_cast<std::size_t>(left) : most;
+}
+
 // Reads up to `most` bytes of the file into `into`: how many came. A read that brings none ends
-// the data. The limit is reached like the end of the file, without a read.
+// the data. The limit is reached like the end of the file, without a read; but at a count's
+// bound one byte is asked for, as the read at the end of a file would be, and a byte that
+// comes is dropped: the file has grown since the count began.
 std::size_t read_from_host(unsigned char* into, std::size_t most) {
-    std::size_t wanted = most;
+    std::size_t wanted = guards_against_changes ? wanted_before_limit(most) : most;
+    bool past_bound = guards_against_changes && wanted == 0 && stream.limit_is_bound;
+    std::ptrdiff_t count = 0;
+    if (wanted > 0 || past_bound) {
+        count = host_read_quote_file(into, past_bound ? 1 : wanted);
+    }
+    if (count > 0 && !past_bound) {
+        stream.next_offset += static_cast<file_offset>(count);
+        return static_cast<std::size_t>(count);
+    }
+    stream.read_failed = stream.read_failed || count < 0;
     if (guards_against_changes) {
-        file_offset next = stream.next_offset;
-        file_offset left = stream.limit > next ? stream.limit - next : 0;
-        wanted = left < wanted ? static_cast<std::size_t>(left) : wanted;
+        bool shrunk = wanted > 0 && count == 0 && stream.limit != no_limit;
+        bool grown = past_bound && count > 0;
+        stream.end_moved = stream.end_moved || shrunk || grown;
     }
-    std::ptrdiff_t count = wanted > 0 ? host_read_quote_file(into, wanted) : 0;
-    if (count <= 0) {
-        stream.read_failed = stream.read_failed || count < 0;
-        if (guards_against_changes) {
-            stream.ended_short = wanted > 0 && count == 0 && stream.limit != no_limit;
-        }
-        stream.at_end = true;
-        return 0;
-    }
-    stream.next_offset += static_cast<file_offset>(count);
-    return static_cast<std::size_t>(count);
+    stream.at_end = true;
+    return 0;
 }
 
 utf16_order order_of_units() {
@@ -155,12 +163,10 @@ void start_utf16(stored_text stored) {
     decode_read(from, kept);
 }
 
-bool begins_with(const unsigned char* bytes, std::size_t count, const unsigned char* mark,
-                 std::size_t length) {
-    if (count < length) {
-        return false;
-    }
-    for (std::size_t at = 0; at < length; ++at) {
+// Whether the `count` bytes agree with the mark of `length` bytes as far as both go.
+bool agree_with(const unsigned char* bytes, std::size_t count, const unsigned char* mark,
+                std::size_t length) {
+    for (std::size_t at = 0; at < count && at < length; ++at) {
         if (bytes[at] != mark[at]) {
             return false;
         }
@@ -168,12 +174,25 @@ bool begins_with(const unsigned char* bytes, std::size_t count, const unsigned c
     return true;
 }
 
-// Looks at the file's first bytes, gathered from as many reads as it takes to hold a mark of
-// three, for a byte-order mark: after the mark of UTF-8 the stream delivers the bytes as they
-// are, and after one of UTF-16 it decodes them.
+bool begins_with(const unsigned char* bytes, std::size_t count, const unsigned char* mark,
+                 std::size_t length) {
+    return count >= length && agree_with(bytes, count, mark, length);
+}
+
+// Whether the bytes begin a mark that they do not hold whole, so that only more can tell.
+bool begin_a_mark(const unsigned char* bytes, std::size_t count) {
+    return (count < sizeof utf8_mark && agree_with(bytes, count, utf8_mark, sizeof utf8_mark)) ||
+           (count < utf16_text_start &&
+            (agree_with(bytes, count, utf16_low_byte_first_mark, utf16_text_start) ||
+             agree_with(bytes, count, utf16_high_byte_first_mark, utf16_text_start)));
+}
+
+// Looks at the file's first bytes for a byte-order mark, reading on where a read ends inside
+// one (and no further: not past a Ctrl-Z, say): after the mark of UTF-8 the stream delivers
+// the bytes as they are, and after one of UTF-16 it decodes them.
 void take_byte_order_mark() {
     stream.at_file_start = false;
-    while (!stream.at_end && undelivered() < longest_byte_order_mark) {
+    while (!stream.at_end && begin_a_mark(read_area(), undelivered())) {
         stream.end += read_from_host(read_area() + undelivered(), host_read_size - undelivered());
     }
     const unsigned char* first = read_area();
@@ -205,16 +224,36 @@ void read_more() {
     }
 }
 
+// The next read, after the bytes not yet delivered, fewer than a window, which are moved in
+// front of the read area.
+void read_after_undelivered() {
+    std::size_t kept = undelivered();
+    unsigned char* kept_start = read_area() - kept;
+    std::memmove(kept_start, stream.next, kept);
+    stream.next = kept_start;
+    stream.end = read_area();
+    read_more();
+}
+
 // Reads until `count` bytes, no more than a window, lie from `next` on, or the data has ended.
 void hold(std::size_t count) {
     while (!stream.at_end && undelivered() < count) {
-        std::size_t kept = undelivered();
-        unsigned char* kept_start = read_area() - kept;
-        std::memmove(kept_start, stream.next, kept);
-        stream.next = kept_start;
-        stream.end = read_area();
-        read_more();
+        read_after_undelivered();
     }
+}
+
+std::size_t window_length() {
+    return undelivered() < line_window ? undelivered() : line_window;
+}
+
+// Ends the data at the first Ctrl-Z of the window, if there is one: whether there was.
+bool end_data_at_ctrl_z_in_window() {
+    const auto* found =
+        static_cast<const unsigned char*>(std::memchr(stream.next, ctrl_z, window_length()));
+    if (found != nullptr) {
+        end_data_at(found);
+    }
+    return found != nullptr;
 }
 
 } // namespace
@@ -223,10 +262,11 @@ void reset_text_stream() {
     stream = text_stream_state{};
 }
 
+// Until a count bounds them, reads go to the end of the file.
 bool open_quote_file(const char* name) {
     start_at(0);
     stream.read_failed = false;
-    lift_limit();
+    limit_reads_to(no_limit);
     return host_open_quote_file(name);
 }
 
@@ -288,26 +328,34 @@ bool seek_stream_to_separator(file_offset offset, unsigned char byte_before) {
     return true;
 }
 
+void limit_reads_to(file_offset end) {
+    if (guards_against_changes) {
+        stream.limit = end;
+        stream.limit_is_bound = true;
+        stream.end_moved = false;
+    }
+}
+
 void limit_to_data_end() {
     if (guards_against_changes) {
         stream.limit = offset_of(stream.end);
+        stream.limit_is_bound = false;
     }
 }
 
-void lift_limit() {
+void note_file_size(file_offset size) {
     if (guards_against_changes) {
-        stream.limit = no_limit;
+        stream.end_moved = stream.end_moved || size < stream.limit;
     }
 }
 
+// The bytes at hand are looked at for a Ctrl-Z before each read, so that no read is made past
+// one: a read there could fail, or bring what the file holds after its data, for nothing.
 stream_bytes fill_window() {
-    hold(line_window);
-    std::size_t count = undelivered() < line_window ? undelivered() : line_window;
-    const auto* found = static_cast<const unsigned char*>(std::memchr(stream.next, ctrl_z, count));
-    if (found != nullptr) {
-        end_data_at(found);
+    while (!end_data_at_ctrl_z_in_window() && !stream.at_end && undelivered() < line_window) {
+        read_after_undelivered();
     }
-    return {stream.next, found != nullptr ? found : stream.next + count};
+    return {stream.next, stream.next + window_length()};
 }
 
 stream_bytes untaken_stretch() {
@@ -348,6 +396,6 @@ bool stream_read_failed() {
     return stream.read_failed;
 }
 
-bool stream_ended_short() {
-    return guards_against_changes && stream.ended_short;
+bool stream_end_moved() {
+    return guards_against_changes && stream.end_moved;
 }
