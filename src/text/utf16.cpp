@@ -1,5 +1,5 @@
-// utf16.cpp: the decoding of UTF-16 into UTF-8, with the units below 0x80 taken 16 or 32 at a
-// time where the machine has SSE2 or AVX2, and the milestones by which a byte of the UTF-8 is
+// utf16.cpp: the decoding of UTF-16 into UTF-8, with the units below 0x80 taken many at a time
+// where the machine has SSE2 or AVX2, and the milestones by which a byte of the UTF-8 is
 // placed in the UTF-16 that it came from.
 #include "text/utf16.h"
 
@@ -66,9 +66,8 @@ template <utf16_order order> std::uint32_t unit_at(const unsigned char* bytes) {
                                                 : std::uint32_t{bytes[0]} << 8 | bytes[1];
 }
 
-// Copies the units below 0x80 that the `units` units at `from` begin with into `into`, as the
-// bytes that they are, at least `room` of them where there are so many (a step of the vectors
-// may take some more); returns how many. Those that the vectors leave are taken one at a time.
+// Copies the units below 0x80 among the first `most` units at `from`, from the `copied`th on,
+// into `into`, one at a time, up to the first unit that is not: how many lead them in all.
 template <utf16_order order>
 std::size_t copy_ascii_units_one_by_one(const unsigned char* from, std::size_t most,
                                         unsigned char* into, std::size_t copied) {
@@ -188,8 +187,9 @@ std::size_t copy_ascii_units_sse2(const unsigned char* from, std::size_t units, 
 // keeps a gap of 64 bytes. Where fewer than a step are left, the loop of SSE2 goes on.
 #define UTF16_AVX2 __attribute__((target("avx2")))
 
-// The low bytes of 32 units, packed: in the order of the units where `in_order`, and otherwise
-// in the order of the halves, which tells as well whether all are below 0x80.
+// The low bytes of 32 units, packed in each half of 16 bytes, so that the quarters of 8 stand
+// in the order of the halves (in_order puts them in the order of the units); packed so, they
+// tell as well whether all are below 0x80.
 template <utf16_order order> UTF16_AVX2 __m256i packed_low_bytes(__m256i first, __m256i second) {
     if (order == utf16_order::low_byte_first) {
         return _mm256_packus_epi16(first, second);
@@ -271,6 +271,9 @@ UTF16_AVX2 std::size_t copy_ascii_units_avx2(const unsigned char* from, std::siz
 
 #endif
 
+// Copies the units below 0x80 that the `units` units at `from` begin with into `into`, as the
+// bytes that they are, at least `room` of them where there are so many (a step of the vectors
+// may take some more); returns how many. Those that the vectors leave are taken one at a time.
 template <utf16_order order, utf16_path path>
 std::size_t copy_ascii_units(const unsigned char* from, std::size_t units, unsigned char* into,
                              std::size_t room) {
