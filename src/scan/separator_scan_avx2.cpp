@@ -96,17 +96,26 @@ AVX2 const unsigned char* line_feed_or_ctrl_z(avx2 /*set*/, const unsigned char*
 // The separator lines of a run, counted in each of 32 byte lanes: a marked line start is
 // 0xFF, -1, and subtracting it adds one. The Ctrl-Z bytes of the run are gathered apart.
 struct avx2_tally {
+    static constexpr std::size_t lanes = 32;
     __m256i per_lane;
     __m256i ctrl_z;
 };
 
-AVX2 bool tally_block(avx2_tally& tally, const unsigned char* block) {
-    avx2_block compared = compare(block);
-    for (std::size_t half = 0; half < 2; ++half) {
-        tally.per_lane = _mm256_sub_epi8(tally.per_lane, compared.separators[half]);
-        tally.ctrl_z = _mm256_or_si256(tally.ctrl_z, compared.ctrl_z[half]);
+AVX2 bool tally_two_blocks(avx2_tally& tally, const unsigned char* blocks) {
+    avx2_block first = compare(blocks);
+    avx2_block second = compare(blocks + block_size);
+    __m256i starts = _mm256_or_si256(_mm256_or_si256(first.starts[0], first.starts[1]),
+                                     _mm256_or_si256(second.starts[0], second.starts[1]));
+    if (_mm256_testz_si256(starts, starts) != 0) {
+        return false;
     }
-    return any_line_starts(compared);
+    for (const avx2_block& compared : {first, second}) {
+        for (std::size_t half = 0; half < 2; ++half) {
+            tally.per_lane = _mm256_sub_epi8(tally.per_lane, compared.separators[half]);
+            tally.ctrl_z = _mm256_or_si256(tally.ctrl_z, compared.ctrl_z[half]);
+        }
+    }
+    return true;
 }
 
 // The lanes summed by eights into four 64-bit sums, and those summed.

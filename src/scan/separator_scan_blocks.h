@@ -16,10 +16,18 @@
 // on from the block that holds the line feed.
 //
 // Most of a file is lines that begin every block or two. There the loop counts a run of
-// blocks at once (count_blocks): it adds up the separator lines of each block without
-// finding where they lie, and stops before a block in which a piece might start. It takes the
-// blocks one at a time only where it must find a separator line (the one that brings the
-// count to 0), at the stretch's first and last blocks, and where a long line is crossed.
+// blocks at once (count_runs_of_blocks), two blocks a turn: it adds up their separator lines
+// without finding where they lie, as long as a line begins somewhere in each two. That alone
+// keeps pieces out of them. A line has a piece past its first only where its line feed lies
+// 256 bytes or more after its start (line_pieces.h). Where a line begins in the 128 bytes
+// before two blocks and again in the two blocks themselves, no piece starts in them: a line
+// that begins in them has its next piece 252 bytes on or more, past their end, and the line
+// that runs into them, which began in those 128 bytes, ends before the line that begins in
+// them, fewer than 256 bytes on. So a run keeps no track of where lines began, and a turn
+// costs one test for a line start. It stops before two blocks in which no line begins, and
+// the loop takes them one at a time, by the rule above. It takes blocks one at a time too
+// where it must find a separator line (the one that brings the count to 0), at the stretch's
+// first and last blocks, and where a long line is crossed.
 //
 // Each block is compared with the Ctrl-Z that ends the data too. Where the loop meets one, the
 // stretch ends there: a run that holds one is counted again up to it, block by block.
@@ -34,9 +42,11 @@
 //   bit_count(set, bits)                how many bits of a mask are set;
 //   line_feed_or_ctrl_z(set, from, to)  the first line feed or Ctrl-Z from `from` on, before
 //                                       `to`, or null;
-//   tally_block(tally, block)           adds a block's separator lines to a run's tally, and
-//                                       tells whether a line begins in the block;
-//   tally_total(tally)                  what the run's tally found.
+//   tally_two_blocks(tally, block)      whether a line begins in the two blocks from `block`
+//                                       on; if one does, adds their separator lines to the
+//                                       run's tally;
+//   tally_total(tally)                  what the run's tally found;
+// and the tally's type says how many byte lanes it counts in (tally_type::lanes).
 #pragma once
 
 #include "scan/scan_implementations.h"
@@ -70,13 +80,17 @@ constexpr auto quiet_for_a_piece =
     static_cast<std::ptrdiff_t>(shortest_cut_piece / block_size * block_size);
 static_assert(quiet_for_a_piece == 3 * block_size, "a piece starts three blocks on or later");
 
-// A run counts at most 63 blocks: the tallies keep a byte for each byte of a load, which
-// counts at most 4 separator lines a block (one for each 16-byte load of SSE2) and must not
-// pass 255. Each separator line takes two bytes ("~" and the line feed before it), so a
-// block holds at most 32 of them, and a run is counted only while it holds fewer than those
-// still wanted.
-constexpr std::size_t longest_run = 255 / 4;
-constexpr quote_number most_separators_in_a_block = block_size / 2;
+// Two blocks, the step of a run.
+constexpr std::size_t two_blocks = 2 * block_size;
+
+// A tally keeps a byte for each byte of a load, which counts the separator lines at its place
+// in each load of a run: one a load at most, and it must not pass 255. So a run counts at most
+// as many turns of two blocks as that allows, 63 for loads of 32 bytes and 31 for loads of 16.
+// Each separator line takes two bytes ("~" and the line feed before it), so two blocks hold at
+// most 64 of them, and a run is counted only while it holds fewer than those still wanted.
+template <typename tally_type>
+constexpr std::size_t longest_run = 255 / (two_blocks / tally_type::lanes);
+constexpr quote_number most_separators_in_two_blocks = two_blocks / 2;
 
 // What the comparisons of one block found, one bit for each of its bytes.
 struct block_masks {
@@ -164,43 +178,42 @@ SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
     return line_end - line_end % block_size;
 }
 
-// How many blocks from `at` on may be counted at once: none at the stretch's first block,
-// whose first byte follows rules of its own, nor in its last block if that is not whole, nor
-// when so few separator lines are wanted that the run might hold the last of them.
-SCAN_INLINE std::size_t blocks_to_count(const vector_stretch& stretch, std::size_t at) {
+// How many turns of two blocks from `at` on may be counted at once: none at the stretch's
+// first block, whose first byte follows rules of its own, nor in its last blocks if they are
+// not whole, nor when so few separator lines are wanted that the run might hold the last of
+// them. A run begins only where no piece can start in its first block (line_may_run_into_piece):
+// a line began in the two blocks before, or begins at the block's first byte, or begins in the
+// block after the long line that was crossed to it. In each case the line that runs into the
+// run's first two blocks ends before a piece of it could start there, as with a turn in the
+// middle of a run (see the head of the file).
+template <typename tally_type>
+SCAN_INLINE std::size_t turns_to_count(const vector_stretch& stretch, std::size_t at) {
     if (at == 0) {
         return 0;
     }
-    std::size_t whole_blocks = (stretch.length - at) / block_size;
-    quote_number fewer_than_wanted = (stretch.wanted - 1) / most_separators_in_a_block;
-    std::size_t blocks = whole_blocks < longest_run ? whole_blocks : longest_run;
-    return fewer_than_wanted < blocks ? static_cast<std::size_t>(fewer_than_wanted) : blocks;
+    SCAN_INVARIANT(!line_may_run_into_piece(stretch, at));
+    std::size_t whole_turns = (stretch.length - at) / two_blocks;
+    quote_number fewer_than_wanted = (stretch.wanted - 1) / most_separators_in_two_blocks;
+    std::size_t turns =
+        whole_turns < longest_run<tally_type> ? whole_turns : longest_run<tally_type>;
+    return fewer_than_wanted < turns ? static_cast<std::size_t>(fewer_than_wanted) : turns;
 }
 
-// Counts the separator lines of up to `blocks` blocks from `at` on, and stops before a block
-// in which a piece might start. Two blocks a turn, with the check between them, keep the loop
-// short. A run that meets a Ctrl-Z is not counted: the stretch ends at the Ctrl-Z instead, and
-// the loop goes on from where the run began.
-template <typename tally_type>
-SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::size_t blocks,
-                              separator_search& search) {
+// Counts the separator lines of up to `turns` turns of two blocks from `at` on, and stops
+// before two blocks in which no line begins. A run that meets a Ctrl-Z is not counted: the
+// stretch ends at the Ctrl-Z instead, and the loop goes on from where the run began. After a
+// run, the last line start lies in one of its last two blocks, and the loop is told which.
+template <typename instructions, typename tally_type>
+SCAN_INLINE void count_runs_of_blocks(vector_stretch& stretch, std::size_t& at, std::size_t turns,
+                                      separator_search& search) {
     tally_type tally{};
     std::size_t run_start = at;
-    std::size_t end = at + blocks * block_size;
-    std::ptrdiff_t start_block = stretch.start_block;
-    auto quiet_so_far = [&start_block](std::size_t block) {
-        return static_cast<std::ptrdiff_t>(block) - start_block >= quiet_for_a_piece;
-    };
-    while (at < end && !quiet_so_far(at)) {
-        start_block =
-            tally_block(tally, stretch.from + at) ? static_cast<std::ptrdiff_t>(at) : start_block;
-        at += block_size;
-        if (at == end || quiet_so_far(at)) {
-            break;
-        }
-        start_block =
-            tally_block(tally, stretch.from + at) ? static_cast<std::ptrdiff_t>(at) : start_block;
-        at += block_size;
+    std::size_t end = at + turns * two_blocks;
+    while (at < end && tally_two_blocks(tally, stretch.from + at)) {
+        at += two_blocks;
+    }
+    if (at == run_start) {
+        return;
     }
     run_total total = tally_total(tally);
     if (__builtin_expect(total.ctrl_z, 0)) {
@@ -211,8 +224,10 @@ SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::siz
         return;
     }
     SCAN_INVARIANT(at <= stretch.length && total.separators < stretch.wanted);
-    stretch.start_block = start_block;
     stretch.wanted -= total.separators;
+    std::size_t last_block = at - block_size;
+    bool began_in_last = block_masks_of(instructions{}, stretch.from + last_block).any_start;
+    stretch.start_block = static_cast<std::ptrdiff_t>(began_in_last ? last_block : at - two_blocks);
 }
 
 // A block's mask, limited to the bytes of the stretch.
@@ -265,8 +280,12 @@ template <typename instructions, typename tally_type> constexpr bool gives_block
     static_assert(
         std::is_same_v<decltype(line_feed_or_ctrl_z(instructions{}, bytes{}, bytes{})), bytes>,
         "line_feed_or_ctrl_z(set, from, to) gives a byte of the stretch, or null");
-    static_assert(std::is_same_v<decltype(tally_block(std::declval<tally_type&>(), bytes{})), bool>,
-                  "tally_block(tally, block) tells whether a line begins in the block");
+    static_assert(
+        std::is_same_v<decltype(tally_two_blocks(std::declval<tally_type&>(), bytes{})), bool>,
+        "tally_two_blocks(tally, block) tells whether a line begins in the two blocks");
+    static_assert(std::is_same_v<decltype(tally_type::lanes), const std::size_t> &&
+                      two_blocks % tally_type::lanes == 0 && longest_run<tally_type> > 0,
+                  "a tally counts in byte lanes that divide two blocks into whole loads");
     static_assert(
         std::is_same_v<decltype(tally_total(std::declval<const tally_type&>())), run_total>,
         "tally_total(tally) gives the run's total");
@@ -296,7 +315,8 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
             stretch.start_block = static_cast<std::ptrdiff_t>(at);
         }
         std::size_t run_start = at;
-        count_blocks<tally_type>(stretch, at, blocks_to_count(stretch, at), search);
+        count_runs_of_blocks<instructions, tally_type>(
+            stretch, at, turns_to_count<tally_type>(stretch, at), search);
         // A run that counted blocks goes on after them; one that met a Ctrl-Z at its first
         // byte has ended the stretch there.
         if (at != run_start || at == stretch.length) {

@@ -89,17 +89,25 @@ SCAN_INLINE const unsigned char* line_feed_or_ctrl_z(sse2 /*set*/, const unsigne
 // The separator lines of a run, counted in each of 16 byte lanes: a marked line start is
 // 0xFF, -1, and subtracting it adds one. The Ctrl-Z bytes of the run are gathered apart.
 struct sse2_tally {
+    static constexpr std::size_t lanes = 16;
     __m128i per_lane;
     __m128i ctrl_z;
 };
 
-SCAN_INLINE bool tally_block(sse2_tally& tally, const unsigned char* block) {
-    sse2_block compared = compare(block);
-    for (const __m128i& quarter : compared.separators) {
-        tally.per_lane = _mm_sub_epi8(tally.per_lane, quarter);
+SCAN_INLINE bool tally_two_blocks(sse2_tally& tally, const unsigned char* blocks) {
+    sse2_block first = compare(blocks);
+    sse2_block second = compare(blocks + block_size);
+    __m128i starts = _mm_or_si128(either_of_four(first.starts), either_of_four(second.starts));
+    if (_mm_movemask_epi8(starts) == 0) {
+        return false;
     }
-    tally.ctrl_z = _mm_or_si128(tally.ctrl_z, either_of_four(compared.ctrl_z));
-    return _mm_movemask_epi8(either_of_four(compared.starts)) != 0;
+    for (const sse2_block& compared : {first, second}) {
+        for (const __m128i& quarter : compared.separators) {
+            tally.per_lane = _mm_sub_epi8(tally.per_lane, quarter);
+        }
+        tally.ctrl_z = _mm_or_si128(tally.ctrl_z, either_of_four(compared.ctrl_z));
+    }
+    return true;
 }
 
 // The lanes summed by eights into two 64-bit sums, and those summed.
