@@ -63,11 +63,11 @@ AVX2 std::size_t bit_count(avx2 /*set*/, bits set) {
     return static_cast<std::size_t>(__builtin_popcountll(set));
 }
 
-// Two blocks a turn, both bytes at once, and the first one found only where some are; loads
-// past `to` stay within the stream's overrun.
+// Two blocks a turn, both bytes with one comparison (line_feed_or_ctrl_z_bit), and the first
+// one found only where some are; loads past `to` stay within the stream's overrun.
 AVX2 const unsigned char* line_feed_or_ctrl_z(avx2 /*set*/, const unsigned char* from,
                                               const unsigned char* to) {
-    const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
+    const __m256i either_bit = _mm256_set1_epi8(static_cast<char>(line_feed_or_ctrl_z_bit));
     const __m256i ctrl_zs = _mm256_set1_epi8(static_cast<char>(ctrl_z));
     constexpr std::size_t turn = 2 * block_size;
     static_assert(scan_overrun >= turn, "a turn that begins before `to` stays in the buffer");
@@ -76,8 +76,7 @@ AVX2 const unsigned char* line_feed_or_ctrl_z(avx2 /*set*/, const unsigned char*
         for (std::size_t quarter = 0; quarter < 4; ++quarter) {
             __m256i here =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + quarter * 32));
-            found[quarter] =
-                _mm256_or_si256(_mm256_cmpeq_epi8(here, feeds), _mm256_cmpeq_epi8(here, ctrl_zs));
+            found[quarter] = _mm256_cmpeq_epi8(_mm256_or_si256(here, either_bit), ctrl_zs);
         }
         __m256i any = _mm256_or_si256(_mm256_or_si256(found[0], found[1]),
                                       _mm256_or_si256(found[2], found[3]));

@@ -80,6 +80,13 @@ constexpr auto quiet_for_a_piece =
     static_cast<std::ptrdiff_t>(shortest_cut_piece / block_size * block_size);
 static_assert(quiet_for_a_piece == 3 * block_size, "a piece starts three blocks on or later");
 
+// A line feed (0A) and a Ctrl-Z (1A) differ in one bit alone. With that bit set, both bytes
+// are 1A and no other byte is, so that a search for either takes one comparison a load.
+constexpr unsigned char line_feed_or_ctrl_z_bit = line_feed ^ ctrl_z;
+static_assert((line_feed_or_ctrl_z_bit & (line_feed_or_ctrl_z_bit - 1)) == 0 &&
+                  (line_feed | line_feed_or_ctrl_z_bit) == ctrl_z,
+              "a line feed and a Ctrl-Z differ in one bit, which the Ctrl-Z has");
+
 // Two blocks, the step of a run.
 constexpr std::size_t two_blocks = 2 * block_size;
 
@@ -150,14 +157,23 @@ SCAN_INLINE void end_stretch_at(vector_stretch& stretch, std::size_t at, separat
     search.ctrl_z = stretch.from + at;
 }
 
+// Where the piece at hand at `at` began at the earliest: in the block in which the last line
+// began, or, where the stretch began inside a piece and no line has begun since, where
+// piece_start says.
+SCAN_INLINE std::ptrdiff_t earliest_piece_start(const vector_stretch& stretch,
+                                                const separator_search& search) {
+    return stretch.start_block >= 0 ? stretch.start_block : search.piece_start;
+}
+
 // Crosses the long line that runs at `at`: a search finds its end, and only its piece starts
 // are looked at on the way. Returns the block where the loop goes on, the one that holds the
 // line feed; or the end of the stretch, when the line runs past it (piece_start is then set)
-// or when wanted has come down to 0 (found_at is then set).
+// or when wanted has come down to 0 (found_at is then set). A line that ends within 255 bytes
+// of where its piece at hand began at the earliest holds no later piece (line_pieces.h), and
+// is crossed without a look back for where that piece began.
 template <typename instructions>
 SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
                                         separator_search& search) {
-    std::ptrdiff_t piece = current_piece(stretch, at, search);
     const unsigned char* feed =
         line_feed_or_ctrl_z(instructions{}, stretch.from + at, stretch.from + stretch.length);
     if (feed != nullptr && *feed == ctrl_z) {
@@ -166,7 +182,13 @@ SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
     }
     std::size_t line_end =
         feed != nullptr ? static_cast<std::size_t>(feed - stretch.from) : stretch.length;
-    if (count_marked_pieces_after(stretch.from, piece, static_cast<std::ptrdiff_t>(line_end),
+    auto line_end_offset = static_cast<std::ptrdiff_t>(line_end);
+    if (feed != nullptr && line_end_offset - earliest_piece_start(stretch, search) <=
+                               static_cast<std::ptrdiff_t>(longest_line)) {
+        return line_end - line_end % block_size;
+    }
+    std::ptrdiff_t piece = current_piece(stretch, at, search);
+    if (count_marked_pieces_after(stretch.from, piece, line_end_offset,
                                   stretch.from + stretch.length, stretch.wanted)) {
         search.found_at = stretch.from + piece;
         return stretch.length;

@@ -65,18 +65,17 @@ SCAN_INLINE std::size_t bit_count(sse2 /*set*/, bits set) {
     return static_cast<std::size_t>((set * 0x0101010101010101) >> 56);
 }
 
-// A block a turn, both bytes at once, and the first one found only where some are; a load past
-// `to` stays within the stream's overrun.
+// A block a turn, both bytes with one comparison (line_feed_or_ctrl_z_bit), and the first one
+// found only where some are; a load past `to` stays within the stream's overrun.
 SCAN_INLINE const unsigned char* line_feed_or_ctrl_z(sse2 /*set*/, const unsigned char* from,
                                                      const unsigned char* to) {
-    const __m128i feeds = _mm_set1_epi8(static_cast<char>(line_feed));
+    const __m128i either_bit = _mm_set1_epi8(static_cast<char>(line_feed_or_ctrl_z_bit));
     const __m128i ctrl_zs = _mm_set1_epi8(static_cast<char>(ctrl_z));
     for (const unsigned char* bytes = from; bytes < to; bytes += block_size) {
         __m128i found[4];
         for (std::size_t quarter = 0; quarter < 4; ++quarter) {
             __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + quarter * 16));
-            found[quarter] =
-                _mm_or_si128(_mm_cmpeq_epi8(here, feeds), _mm_cmpeq_epi8(here, ctrl_zs));
+            found[quarter] = _mm_cmpeq_epi8(_mm_or_si128(here, either_bit), ctrl_zs);
         }
         if (_mm_movemask_epi8(either_of_four(found)) != 0) {
             const unsigned char* first = bytes + __builtin_ctzll(mask_of(found));
