@@ -168,9 +168,9 @@ SCAN_INLINE std::ptrdiff_t earliest_piece_start(const vector_stretch& stretch,
 // Crosses the long line that runs at `at`: a search finds its end, and only its piece starts
 // are looked at on the way. Returns the block where the loop goes on, the one that holds the
 // line feed; or the end of the stretch, when the line runs past it (piece_start is then set)
-// or when wanted has come down to 0 (found_at is then set). A line that ends within 255 bytes
-// of where its piece at hand began at the earliest holds no later piece (line_pieces.h), and
-// is crossed without a look back for where that piece began.
+// or when wanted has come down to 0 (found_at is then set). A line that ends within the piece
+// at hand, counted from where that began at the earliest, holds no later piece
+// (ends_within_its_piece), and is crossed without a look back for where the piece began.
 template <typename instructions>
 SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
                                         separator_search& search) {
@@ -183,8 +183,8 @@ SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
     std::size_t line_end =
         feed != nullptr ? static_cast<std::size_t>(feed - stretch.from) : stretch.length;
     auto line_end_offset = static_cast<std::ptrdiff_t>(line_end);
-    if (feed != nullptr && line_end_offset - earliest_piece_start(stretch, search) <=
-                               static_cast<std::ptrdiff_t>(longest_line)) {
+    if (feed != nullptr &&
+        ends_within_its_piece(earliest_piece_start(stretch, search), line_end_offset)) {
         return line_end - line_end % block_size;
     }
     std::ptrdiff_t piece = current_piece(stretch, at, search);
