@@ -49,14 +49,9 @@ AVX2 bits mask_of(const __m256i (&halves)[2]) {
     return bits{low} | bits{high} << 32;
 }
 
-AVX2 bool any_line_starts(const avx2_block& compared) {
-    __m256i starts = _mm256_or_si256(compared.starts[0], compared.starts[1]);
-    return _mm256_testz_si256(starts, starts) == 0;
-}
-
 AVX2 block_masks block_masks_of(avx2 /*set*/, const unsigned char* block) {
     avx2_block compared = compare(block);
-    return {mask_of(compared.separators), mask_of(compared.ctrl_z), any_line_starts(compared)};
+    return {mask_of(compared.separators), mask_of(compared.ctrl_z), mask_of(compared.starts)};
 }
 
 AVX2 std::size_t bit_count(avx2 /*set*/, bits set) {

@@ -10,10 +10,11 @@
 // no line feed before them, so the comparison does not see them. Even a line that begins at a
 // block's first byte has its first piece start 252 bytes on or more, in the block that begins
 // 192 bytes on (252 rounded down to whole blocks) or later. So a piece can only start in a
-// block that begins 192 bytes or more after the block in which the last line began. When the loop
-// comes to such a block, and no line begins at the block's first byte, it crosses the line at hand
-// instead: it searches for the line's end and looks only at its piece starts on the way, then goes
-// on from the block that holds the line feed.
+// block that begins 192 bytes or more after the block in which the last line began. When the
+// loop comes to such a block, and no line begins at the block's first byte, it crosses the
+// line at hand instead: it searches for the line's end and looks only at its piece starts on
+// the way, then goes on from the block that holds the line feed. A line that ends within its
+// piece, as most lines do, costs that search alone.
 //
 // Most of a file is lines that begin every block or two. There the loop counts a run of
 // blocks at once (count_runs_of_blocks), two blocks a turn: it adds up their separator lines
@@ -25,9 +26,9 @@
 // that runs into them, which began in those 128 bytes, ends before the line that begins in
 // them, fewer than 256 bytes on. So a run keeps no track of where lines began, and a turn
 // costs one test for a line start. It stops before two blocks in which no line begins, and
-// the loop takes them one at a time, by the rule above. It takes blocks one at a time too
-// where it must find a separator line (the one that brings the count to 0), at the stretch's
-// first and last blocks, and where a long line is crossed.
+// the loop crosses the line that runs through them, as above. It takes blocks one at a time
+// where it must find a separator line (the one that brings the count to 0), and at the
+// stretch's first and last blocks.
 //
 // Each block is compared with the Ctrl-Z that ends the data too. Where the loop meets one, the
 // stretch ends there: a run that holds one is counted again up to it, block by block.
@@ -103,7 +104,7 @@ constexpr quote_number most_separators_in_two_blocks = two_blocks / 2;
 struct block_masks {
     bits separators; // the line starts that hold the mark
     bits ctrl_z;     // the Ctrl-Z bytes
-    bool any_start;  // whether a line begins in the block at all
+    bits starts;     // the line starts: where the byte before holds a line feed
 };
 
 // What the tally of a run found.
@@ -137,17 +138,31 @@ SCAN_INLINE bool line_may_run_into_piece(const vector_stretch& stretch, std::siz
            !(at > 0 && stretch.from[at - 1] == line_feed);
 }
 
-// Where the piece began that runs at `at`: at the last line start before it, whose first piece
-// cannot reach so far (see the head of the file), or, where the line began before the stretch,
-// where piece_start says. The search back for the line's start stops at the stretch's first
-// byte.
+// Where the piece began that runs at `at`: at the last line start at or before it, whose first
+// piece cannot reach so far (see the head of the file), or, where the line began before the
+// stretch, where piece_start says. The blocks are searched back from the one that holds `at`:
+// the last line began in one a few blocks back at most, but where the stretch began inside a
+// piece. A line start at the stretch's first byte is piece_start's to tell.
+template <typename instructions>
 SCAN_INLINE std::ptrdiff_t current_piece(const vector_stretch& stretch, std::size_t at,
                                          const separator_search& search) {
-    std::size_t line_start = stretch.start_block < 0 ? 0 : at;
-    while (line_start > 0 && stretch.from[line_start - 1] != line_feed) {
-        --line_start;
+    if (stretch.start_block < 0) {
+        return search.piece_start;
     }
-    return line_start > 0 ? static_cast<std::ptrdiff_t>(line_start) : search.piece_start;
+    std::size_t block = at - at % block_size;
+    bits up_to_at = ~bits{0} >> (block_size - 1 - at % block_size);
+    for (;;) {
+        bits starts = block_masks_of(instructions{}, stretch.from + block).starts & up_to_at;
+        if (starts != 0) {
+            std::size_t line_start = block + block_size - 1 - __builtin_clzll(starts);
+            return line_start > 0 ? static_cast<std::ptrdiff_t>(line_start) : search.piece_start;
+        }
+        if (block == 0) {
+            return search.piece_start;
+        }
+        block -= block_size;
+        up_to_at = ~bits{0};
+    }
 }
 
 // The data ends at the Ctrl-Z `at` bytes into the stretch, and so does the stretch.
@@ -165,15 +180,15 @@ SCAN_INLINE std::ptrdiff_t earliest_piece_start(const vector_stretch& stretch,
     return stretch.start_block >= 0 ? stretch.start_block : search.piece_start;
 }
 
-// Crosses the long line that runs at `at`: a search finds its end, and only its piece starts
-// are looked at on the way. Returns the block where the loop goes on, the one that holds the
-// line feed; or the end of the stretch, when the line runs past it (piece_start is then set)
-// or when wanted has come down to 0 (found_at is then set). A line that ends within the piece
+// Crosses the line that runs at `at`, which may be long: a search finds its end, and only its
+// piece starts are looked at on the way. Returns the block where the loop goes on, the one that
+// holds the line feed; or the end of the stretch, when the line runs past it (piece_start is then
+// set) or when wanted has come down to 0 (found_at is then set). A line that ends within the piece
 // at hand, counted from where that began at the earliest, holds no later piece
 // (ends_within_its_piece), and is crossed without a look back for where the piece began.
 template <typename instructions>
-SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
-                                        separator_search& search) {
+SCAN_INLINE std::size_t cross_line(vector_stretch& stretch, std::size_t at,
+                                   separator_search& search) {
     const unsigned char* feed =
         line_feed_or_ctrl_z(instructions{}, stretch.from + at, stretch.from + stretch.length);
     if (feed != nullptr && *feed == ctrl_z) {
@@ -187,7 +202,7 @@ SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
         ends_within_its_piece(earliest_piece_start(stretch, search), line_end_offset)) {
         return line_end - line_end % block_size;
     }
-    std::ptrdiff_t piece = current_piece(stretch, at, search);
+    std::ptrdiff_t piece = current_piece<instructions>(stretch, at, search);
     if (count_marked_pieces_after(stretch.from, piece, line_end_offset,
                                   stretch.from + stretch.length, stretch.wanted)) {
         search.found_at = stretch.from + piece;
@@ -222,11 +237,12 @@ SCAN_INLINE std::size_t turns_to_count(const vector_stretch& stretch, std::size_
 }
 
 // Counts the separator lines of up to `turns` turns of two blocks from `at` on, and stops
-// before two blocks in which no line begins. A run that meets a Ctrl-Z is not counted: the
+// before two blocks in which no line begins; returns whether it stopped so, for the loop to
+// cross the line that runs through them. A run that meets a Ctrl-Z is not counted: the
 // stretch ends at the Ctrl-Z instead, and the loop goes on from where the run began. After a
 // run, the last line start lies in one of its last two blocks, and the loop is told which.
 template <typename instructions, typename tally_type>
-SCAN_INLINE void count_runs_of_blocks(vector_stretch& stretch, std::size_t& at, std::size_t turns,
+SCAN_INLINE bool count_runs_of_blocks(vector_stretch& stretch, std::size_t& at, std::size_t turns,
                                       separator_search& search) {
     tally_type tally{};
     std::size_t run_start = at;
@@ -234,8 +250,9 @@ SCAN_INLINE void count_runs_of_blocks(vector_stretch& stretch, std::size_t& at, 
     while (at < end && tally_two_blocks(tally, stretch.from + at)) {
         at += two_blocks;
     }
+    bool no_line_begins = at < end;
     if (at == run_start) {
-        return;
+        return no_line_begins;
     }
     run_total total = tally_total(tally);
     if (__builtin_expect(total.ctrl_z, 0)) {
@@ -243,13 +260,14 @@ SCAN_INLINE void count_runs_of_blocks(vector_stretch& stretch, std::size_t& at, 
             std::memchr(stretch.from + run_start, ctrl_z, at - run_start));
         end_stretch_at(stretch, static_cast<std::size_t>(found - stretch.from), search);
         at = run_start;
-        return;
+        return false;
     }
     SCAN_INVARIANT(at <= stretch.length && total.separators < stretch.wanted);
     stretch.wanted -= total.separators;
     std::size_t last_block = at - block_size;
-    bool began_in_last = block_masks_of(instructions{}, stretch.from + last_block).any_start;
+    bool began_in_last = block_masks_of(instructions{}, stretch.from + last_block).starts != 0;
     stretch.start_block = static_cast<std::ptrdiff_t>(began_in_last ? last_block : at - two_blocks);
+    return no_line_begins;
 }
 
 // A block's mask, limited to the bytes of the stretch.
@@ -279,13 +297,15 @@ SCAN_INLINE std::size_t nth_set_bit(bits set, quote_number n) {
 
 // Where the piece began that runs on past the end of the stretch. (A piece after the last line
 // start there would have been crossed to.)
+template <typename instructions>
 SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& search) {
     search.wanted = stretch.wanted;
     if (stretch.length > 0) {
         auto length = static_cast<std::ptrdiff_t>(stretch.length);
-        search.piece_start = stretch.from[stretch.length - 1] == line_feed
-                                 ? 0
-                                 : current_piece(stretch, stretch.length, search) - length;
+        search.piece_start =
+            stretch.from[stretch.length - 1] == line_feed
+                ? 0
+                : current_piece<instructions>(stretch, stretch.length, search) - length;
     }
 }
 
@@ -326,10 +346,14 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
     SCAN_INVARIANT(from <= to && search.piece_start <= 0 && search.wanted > 0);
     vector_stretch stretch = stretch_of(from, to, search);
     std::size_t at = 0;
+    // Where no line begins in two blocks, the line that runs through them is crossed at once,
+    // as at a block in which a piece might start: no piece of it that began before them has
+    // gone uncounted, and a line that ends within its piece takes one search for its end.
+    bool line_runs_on = false;
     while (at < stretch.length) {
         SCAN_INVARIANT(at % block_size == 0);
-        if (__builtin_expect(line_may_run_into_piece(stretch, at), 0)) {
-            at = cross_long_line<instructions>(stretch, at, search);
+        if (__builtin_expect(line_runs_on || line_may_run_into_piece(stretch, at), 0)) {
+            at = cross_line<instructions>(stretch, at, search);
             if (stretch.wanted == 0 || at == stretch.length) {
                 search.wanted = stretch.wanted;
                 return stretch.wanted == 0;
@@ -337,11 +361,11 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
             stretch.start_block = static_cast<std::ptrdiff_t>(at);
         }
         std::size_t run_start = at;
-        count_runs_of_blocks<instructions, tally_type>(
+        line_runs_on = count_runs_of_blocks<instructions, tally_type>(
             stretch, at, turns_to_count<tally_type>(stretch, at), search);
         // A run that counted blocks goes on after them; one that met a Ctrl-Z at its first
         // byte has ended the stretch there.
-        if (at != run_start || at == stretch.length) {
+        if (line_runs_on || at != run_start || at == stretch.length) {
             continue;
         }
         block_masks masks = block_masks_of(instructions{}, from + at);
@@ -355,7 +379,7 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
         }
         bits separators = separators_within_stretch(masks.separators, stretch, at, search);
         stretch.start_block =
-            masks.any_start ? static_cast<std::ptrdiff_t>(at) : stretch.start_block;
+            masks.starts != 0 ? static_cast<std::ptrdiff_t>(at) : stretch.start_block;
         std::size_t count = bit_count(instructions{}, separators);
         if (count >= stretch.wanted) {
             search.found_at = from + at + nth_set_bit(separators, stretch.wanted);
@@ -365,6 +389,6 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
         stretch.wanted -= count;
         at += block_size;
     }
-    leave_stretch(stretch, search);
+    leave_stretch<instructions>(stretch, search);
     return false;
 }

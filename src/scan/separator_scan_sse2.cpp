@@ -54,7 +54,7 @@ SCAN_INLINE block_masks block_masks_of(sse2 /*set*/, const unsigned char* block)
     sse2_block compared = compare(block);
     bool any_ctrl_z = _mm_movemask_epi8(either_of_four(compared.ctrl_z)) != 0;
     return {mask_of(compared.separators), any_ctrl_z ? mask_of(compared.ctrl_z) : 0,
-            _mm_movemask_epi8(either_of_four(compared.starts)) != 0};
+            mask_of(compared.starts)};
 }
 
 // Without the popcnt instruction, which x86-64's baseline lacks.
