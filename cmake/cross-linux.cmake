@@ -29,26 +29,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# qemu-user's name for the processor and ABI of a GNU triplet. Most are the triplet's first
-# word; qemu names the others after the instruction set, and takes a MIPS R6 program with the
-# emulator of its word size and byte order, which picks an R6 processor for it. x32 has no
-# emulator of its own: its programs are x86-64 code.
-function(qemu_name triplet result)
-    string(REGEX REPLACE "-.*" "" processor "${triplet}")
-    string(REGEX REPLACE ".*-" "" abi "${triplet}")
-    if(processor MATCHES "^i[3-6]86$")
-        set(processor i386)
-    elseif(processor MATCHES "^powerpc")
-        string(REGEX REPLACE "^powerpc" "ppc" processor ${processor})
-    elseif(processor MATCHES "^mipsisa(32|64)r6(el)?$")
-        string(REGEX REPLACE "^mipsisa(32|64)r6" "mips\\1" processor ${processor})
-        string(REPLACE "mips32" "mips" processor ${processor})
-    endif()
-    if(processor MATCHES "^mips64(el)?$" AND abi MATCHES "n32$")
-        string(REPLACE "mips64" "mipsn32" processor ${processor})
-    endif()
-    set(${result} ${processor} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/qemu-name.cmake)
 
 # The programs stay dynamically linked, as a package for that architecture has them; qemu
 # takes their loader and libraries from the cross root.

@@ -10,6 +10,27 @@ endif()
 option(VORSANDE_TESTS "Build the tests" ON)
 option(VORSANDE_FUZZER "Build the libFuzzer target (needs clang)" OFF)
 
+# A cross build that names no emulator, as Debian's does, runs its tests under qemu-user's
+# emulator for the processor, with the loader and libraries of the cross compiler's root,
+# where that emulator is installed; where it is not, no program of the build can run, and the
+# tests are left out.
+if(VORSANDE_TESTS AND CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE cross_triplet
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    include(cmake/qemu-name.cmake)
+    qemu_name("${cross_triplet}" qemu_processor)
+    find_program(VORSANDE_QEMU qemu-${qemu_processor})
+    if(VORSANDE_QEMU AND IS_DIRECTORY /usr/${cross_triplet})
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${VORSANDE_QEMU} -L /usr/${cross_triplet})
+    elseif(VORSANDE_QEMU)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${VORSANDE_QEMU})
+    else()
+        message(STATUS "The tests are left out: no qemu-${qemu_processor} runs the programs "
+                       "of ${cross_triplet} here")
+        set(VORSANDE_TESTS OFF)
+    endif()
+endif()
+
 # Without being asked, a 32-bit system's C library may give 32-bit file offsets, and glibc
 # 32-bit time: a quotes file of 2 GiB or more does not open, and from 2038 the clock cannot be
 # read. Asked, glibc gives 64 bits of both (of time since 2.34), and the other libraries that
@@ -39,9 +60,14 @@ target_compile_definitions(vorsande PRIVATE
 # linker has no such option.
 target_compile_options(vorsande PRIVATE -fno-exceptions -fno-rtti)
 include(CheckLinkerFlag)
+set(CMAKE_REQUIRED_QUIET ON)
 check_linker_flag(CXX LINKER:--as-needed VORSANDE_LINKER_AS_NEEDED)
+unset(CMAKE_REQUIRED_QUIET)
 if(VORSANDE_LINKER_AS_NEEDED)
     target_link_options(vorsande PRIVATE LINKER:--as-needed)
+    message(STATUS "--as-needed: added")
+else()
+    message(STATUS "--as-needed: left out, since the linker does not take it")
 endif()
 # Debian's hardening, for a Linux build: checked C library calls where a buffer's size is
 # known, a stack guard in functions that hold arrays, probes that keep the stack from jumping
@@ -51,9 +77,10 @@ endif()
 # hppa have no stack protector, which fails a build that treats warnings as errors. The flags
 # given (a distribution's CXXFLAGS, with its CPPFLAGS, and LDFLAGS) come first on the command
 # line, and a later flag of ours would override them, so none is added where they name it:
-# _FORTIFY_SOURCE in particular is never lowered.
+# _FORTIFY_SOURCE in particular is never lowered. The probes are quiet, and each says in its
+# own line whether its flag was added: a flag that a compiler lacks is an answer, not a
+# failure of the build, though CMake's own line for it would say "Failed".
 include(CheckCXXCompilerFlag)
-include(CheckCXXSourceCompiles)
 
 # The compiler's FLAG, unless the flags given match GIVEN (the flag in any of its forms).
 function(add_compiler_flag target flag given)
@@ -63,9 +90,13 @@ function(add_compiler_flag target flag given)
     string(MAKE_C_IDENTIFIER ${flag} name)
     string(TOUPPER ${name} name)
     set(CMAKE_REQUIRED_FLAGS -Werror)
+    set(CMAKE_REQUIRED_QUIET ON)
     check_cxx_compiler_flag(${flag} VORSANDE${name})
     if(VORSANDE${name})
         target_compile_options(${target} PRIVATE ${flag})
+        message(STATUS "${flag}: added")
+    else()
+        message(STATUS "${flag}: left out, since the compiler does not take it")
     endif()
 endfunction()
 
@@ -76,39 +107,47 @@ function(add_linker_keyword target keyword given)
         return()
     endif()
     string(TOUPPER ${keyword} name)
+    set(CMAKE_REQUIRED_QUIET ON)
     check_linker_flag(CXX "LINKER:--fatal-warnings;LINKER:-z,${keyword}" VORSANDE_LINKER_${name})
     if(VORSANDE_LINKER_${name})
         target_link_options(${target} PRIVATE LINKER:-z,${keyword})
+        message(STATUS "-z ${keyword}: added")
+    else()
+        message(STATUS "-z ${keyword}: left out, since the linker does not take it")
     endif()
 endfunction()
 
 # _FORTIFY_SOURCE=2, where neither the flags given (-D or -U) nor the compiler itself, as
 # Ubuntu's gcc does when it optimises, defines it, and where the C library then checks calls:
-# glibc does only when the build type's flags optimise. Asked again at each configuration,
-# since the flags may have changed.
+# glibc does only when the build type's flags optimise. One probe, which compiles whatever it
+# finds, answers all three in a string of its object (cmake/fortify-probe.cpp), so that no
+# probe reports a failure that is only an answer. Asked again at each configuration, since the
+# flags may have changed.
 function(add_fortify_source target)
     if(CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
         return()
     endif()
     set(CMAKE_TRY_COMPILE_CONFIGURATION ${CMAKE_BUILD_TYPE})
-    set(CMAKE_REQUIRED_FLAGS -Werror)
-    unset(VORSANDE_FORTIFY_DEFINED CACHE)
-    check_cxx_source_compiles("#ifndef _FORTIFY_SOURCE
-#error _FORTIFY_SOURCE is not defined
-#endif
-int main() { return 0; }" VORSANDE_FORTIFY_DEFINED)
-    if(VORSANDE_FORTIFY_DEFINED)
-        return()
+    set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+    set(probe ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/fortify-probe.a)
+    file(REMOVE ${probe})
+    try_compile(compiled ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/fortify-probe
+                SOURCES ${PROJECT_SOURCE_DIR}/cmake/fortify-probe.cpp COPY_FILE ${probe})
+    set(answer "")
+    if(compiled)
+        file(STRINGS ${probe} answer REGEX "^fortify_answer=" LIMIT_COUNT 1)
     endif()
-    set(CMAKE_REQUIRED_DEFINITIONS -D_FORTIFY_SOURCE=2)
-    unset(VORSANDE_FORTIFY_TAKEN CACHE)
-    check_cxx_source_compiles("#include <cstring>
-#if !defined __USE_FORTIFY_LEVEL || __USE_FORTIFY_LEVEL < 1
-#error the C library checks no calls here
-#endif
-int main() { return 0; }" VORSANDE_FORTIFY_TAKEN)
-    if(VORSANDE_FORTIFY_TAKEN)
+    if(answer STREQUAL "fortify_answer=checked")
         target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
+        message(STATUS "_FORTIFY_SOURCE=2: added")
+    elseif(answer STREQUAL "fortify_answer=defined")
+        message(STATUS "_FORTIFY_SOURCE: defined by the compiler")
+    elseif(answer STREQUAL "fortify_answer=unoptimised")
+        message(STATUS "_FORTIFY_SOURCE: left out, since the build type's flags do not optimise")
+    elseif(answer STREQUAL "fortify_answer=unchecked")
+        message(STATUS "_FORTIFY_SOURCE: left out, since the C library checks no calls with it")
+    else()
+        message(WARNING "_FORTIFY_SOURCE: left out, since its probe did not compile")
     endif()
 endfunction()
 
@@ -122,17 +161,14 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 # The manual page names the default quotes file as built. It is installed compressed, as
-# is the changelog, without a time stamp so that the same sources make the same package.
-# gzip writes to standard output, the one form that every gzip has (OpenBSD's and NetBSD's
-# lack -k).
+# is NEWS, without a time stamp so that the same sources make the same package. gzip writes
+# to standard output, the one form that every gzip has (OpenBSD's and NetBSD's lack -k).
 configure_file(man/vorsande.6.in vorsande.6 @ONLY)
-configure_file(debian/changelog changelog COPYONLY)
-add_custom_command(OUTPUT vorsande.6.gz changelog.gz
+add_custom_command(OUTPUT vorsande.6.gz NEWS.gz
                    COMMAND gzip -9 -n -c vorsande.6 > vorsande.6.gz
-                   COMMAND gzip -9 -n -c changelog > changelog.gz
-                   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6
-                           ${CMAKE_CURRENT_BINARY_DIR}/changelog)
-add_custom_target(compressed_documents ALL DEPENDS vorsande.6.gz changelog.gz)
+                   COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/NEWS > NEWS.gz
+                   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6 ${PROJECT_SOURCE_DIR}/NEWS)
+add_custom_target(compressed_documents ALL DEPENDS vorsande.6.gz NEWS.gz)
 
 # Installed directories are 0755 whatever the umask of the one who installs, as the files are
 # 0644 and 0755: made so before any file is installed (see install-directories.cmake). A
@@ -149,7 +185,7 @@ install(SCRIPT cmake/install-directories.cmake)
 install(TARGETS vorsande RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES quotes/quotes.kvt DESTINATION ${CMAKE_INSTALL_DATADIR}/vorsande)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+install(FILES debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/NEWS.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # cmake --install writes the list of what it installed into this file, in place. Made here,
 # by the one who builds, it stays theirs when root installs from their build, so that their

@@ -7,8 +7,10 @@
 // clock, which the program takes between its two passes, the file VORSANDE_TEST_CHANGE gets
 // the bytes of VORSANDE_TEST_CHANGE_TO, in place. Left unset, each is the system's own. With
 // VORSANDE_TEST_PRELOAD_PROBE set, it says on loading that it was loaded.
-// Built alone, as a runner that has no CMake build does:
+// Built alone, as a runner that has no CMake build does; and against musl, with no C++ library
+// (musl-gcc, on musl's headers and gcc's own):
 //   c++ -shared -fPIC -O2 -o clock_preload.so tests/clock_preload.cpp -ldl
+//   musl-gcc -x c++ -nostdinc++ -shared -fPIC -O2 -o clock_preload.so tests/clock_preload.cpp
 //
 // Built without _TIME_BITS, whatever the build asks, so that clock_gettime here is the C
 // library's own symbol with its own struct timespec: on a 32-bit glibc that is the one with
@@ -17,15 +19,17 @@
 #undef _TIME_BITS
 #undef _FILE_OFFSET_BITS
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
+// The C library's headers (stdio.h, not cstdio): the preload uses nothing of the C++ library,
+// and so builds against any C library, musl's too, with no C++ library built for it.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 // glibc's timespec as a build with 64-bit time has it on a system whose own is 32 bits
@@ -49,17 +53,17 @@ struct clock_preload_timespec64 {
 namespace {
 
 struct test_clock {
-    std::int64_t seconds;
-    std::int32_t nanoseconds;
+    int64_t seconds;
+    int32_t nanoseconds;
 };
 
 // Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
-std::int64_t days_since_1970(std::int64_t year, int month, int day) {
+int64_t days_since_1970(int64_t year, int month, int day) {
     year -= month <= 2 ? 1 : 0;
-    std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    std::int64_t year_of_era = year - era * 400;
-    std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    int64_t era = (year >= 0 ? year : year - 399) / 400;
+    int64_t year_of_era = year - era * 400;
+    int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
     return era * 146097 + day_of_era - 719468;
 }
 
@@ -72,8 +76,8 @@ bool read_time(const char* text, test_clock& clock) {
     int minute = 0;
     int second = 0;
     int length = 0;
-    if (std::sscanf(text, "%d-%d-%d %d:%d:%d%n", &year, &month, &day, &hour, &minute, &second,
-                    &length) != 6) {
+    if (sscanf(text, "%d-%d-%d %d:%d:%d%n", &year, &month, &day, &hour, &minute, &second,
+               &length) != 6) {
         return false;
     }
     int second_of_day = (hour * 60 + minute) * 60 + second;
@@ -81,8 +85,7 @@ bool read_time(const char* text, test_clock& clock) {
     clock.nanoseconds = 0;
     if (text[length] == '.') {
         const char* digit = text + length + 1;
-        for (std::int32_t scale = 100000000; scale > 0 && *digit >= '0' && *digit <= '9';
-             scale /= 10) {
+        for (int32_t scale = 100000000; scale > 0 && *digit >= '0' && *digit <= '9'; scale /= 10) {
             clock.nanoseconds += (*digit++ - '0') * scale;
         }
     }
@@ -96,22 +99,22 @@ void write_in_place(const char* file, const char* bytes_of) {
     char buffer[65536];
     ssize_t got = 0;
     while (from >= 0 && to >= 0 && (got = read(from, buffer, sizeof buffer)) > 0) {
-        if (write(to, buffer, static_cast<std::size_t>(got)) != got) {
+        if (write(to, buffer, static_cast<size_t>(got)) != got) {
             got = -1;
             break;
         }
     }
     if (from < 0 || to < 0 || got < 0 || close(to) != 0) {
-        std::fprintf(stderr, "clock_preload: %s could not be changed\n", file);
-        std::abort();
+        fprintf(stderr, "clock_preload: %s could not be changed\n", file);
+        abort();
     }
     close(from);
 }
 
 void change_the_file_once() {
     static bool changed = false;
-    const char* file = std::getenv("VORSANDE_TEST_CHANGE");
-    const char* bytes_of = std::getenv("VORSANDE_TEST_CHANGE_TO");
+    const char* file = getenv("VORSANDE_TEST_CHANGE");
+    const char* bytes_of = getenv("VORSANDE_TEST_CHANGE_TO");
     if (changed || file == nullptr || bytes_of == nullptr) {
         return;
     }
@@ -128,16 +131,16 @@ reading_from clock_source(clockid_t clock_id, test_clock& clock) {
     if (clock_id == CLOCK_REALTIME) {
         change_the_file_once();
     }
-    const char* text = std::getenv("VORSANDE_TEST_CLOCK");
+    const char* text = getenv("VORSANDE_TEST_CLOCK");
     if (clock_id != CLOCK_REALTIME || text == nullptr) {
         return reading_from::system;
     }
-    if (std::strcmp(text, "unreadable") == 0) {
+    if (strcmp(text, "unreadable") == 0) {
         return reading_from::nowhere;
     }
     if (!read_time(text, clock)) {
-        std::fputs("clock_preload: VORSANDE_TEST_CLOCK is not a time\n", stderr);
-        std::abort();
+        fputs("clock_preload: VORSANDE_TEST_CLOCK is not a time\n", stderr);
+        abort();
     }
     return reading_from::test_clock;
 }
@@ -148,8 +151,8 @@ template <typename function> function next_definition(const char* name) {
 
 // Said on standard error, the one stream that a probe sees whatever the program prints.
 __attribute__((constructor)) void say_when_loaded() {
-    if (std::getenv("VORSANDE_TEST_PRELOAD_PROBE") != nullptr) {
-        std::fputs("clock_preload: loaded\n", stderr);
+    if (getenv("VORSANDE_TEST_PRELOAD_PROBE") != nullptr) {
+        fputs("clock_preload: loaded\n", stderr);
     }
 }
 
@@ -194,11 +197,11 @@ extern "C" int __clock_gettime64(clockid_t clock_id, clock_preload_timespec64* r
 #endif
 
 extern "C" pid_t getpid() {
-    const char* text = std::getenv("VORSANDE_TEST_PROCESS_ID");
+    const char* text = getenv("VORSANDE_TEST_PROCESS_ID");
     if (text == nullptr) {
         return next_definition<pid_t (*)()>("getpid")();
     }
-    return static_cast<pid_t>(std::atoi(text));
+    return static_cast<pid_t>(atoi(text));
 }
 
 // A file that changes at the program's seeks, and a file system whose clock shows no change.
@@ -212,27 +215,27 @@ namespace {
 
 void change_the_file_at_seek() {
     static int seeks = 0;
-    const char* file = std::getenv("VORSANDE_TEST_SEEK_CHANGE");
-    const char* names = std::getenv("VORSANDE_TEST_SEEK_CHANGE_TO");
+    const char* file = getenv("VORSANDE_TEST_SEEK_CHANGE");
+    const char* names = getenv("VORSANDE_TEST_SEEK_CHANGE_TO");
     if (file == nullptr || names == nullptr) {
         return;
     }
     const char* name = names;
     for (int skipped = seeks++; skipped > 0 && name != nullptr; --skipped) {
-        name = std::strchr(name, ':');
+        name = strchr(name, ':');
         name = name != nullptr ? name + 1 : nullptr;
     }
     if (name == nullptr) {
         return;
     }
     char bytes_of[4096] = {};
-    std::size_t length = std::strcspn(name, ":");
-    std::memcpy(bytes_of, name, length < sizeof bytes_of ? length : sizeof bytes_of - 1);
+    size_t length = strcspn(name, ":");
+    memcpy(bytes_of, name, length < sizeof bytes_of ? length : sizeof bytes_of - 1);
     write_in_place(file, bytes_of);
 }
 
 bool file_times_fixed() {
-    return std::getenv("VORSANDE_TEST_FIXED_FILE_TIMES") != nullptr;
+    return getenv("VORSANDE_TEST_FIXED_FILE_TIMES") != nullptr;
 }
 
 template <typename status> int with_fixed_times(int result, status* buffer) {
@@ -246,35 +249,42 @@ template <typename status> int with_fixed_times(int result, status* buffer) {
 
 } // namespace
 
-extern "C" off_t lseek(int file, off_t offset, int whence) noexcept {
+// glibc's headers declare the C library's calls noexcept, and musl's do not: the definitions
+// here leave it out, which a compiler takes after either, where adding it to musl's is an error.
+extern "C" off_t lseek(int file, off_t offset, int whence) {
     change_the_file_at_seek();
     return next_definition<off_t (*)(int, off_t, int)>("lseek")(file, offset, whence);
 }
 
-extern "C" off64_t lseek64(int file, off64_t offset, int whence) noexcept {
-    change_the_file_at_seek();
-    return next_definition<off64_t (*)(int, off64_t, int)>("lseek64")(file, offset, whence);
-}
-
-extern "C" int stat(const char* name, struct stat* buffer) noexcept {
+extern "C" int stat(const char* name, struct stat* buffer) {
     return with_fixed_times(
         next_definition<int (*)(const char*, struct stat*)>("stat")(name, buffer), buffer);
 }
 
-extern "C" int fstat(int file, struct stat* buffer) noexcept {
+extern "C" int fstat(int file, struct stat* buffer) {
     return with_fixed_times(next_definition<int (*)(int, struct stat*)>("fstat")(file, buffer),
                             buffer);
 }
 
-extern "C" int stat64(const char* name, struct stat64* buffer) noexcept {
+// glibc's own symbols for the calls with 64-bit offsets, which a 32-bit program built with
+// 64-bit file offsets calls in place of those above. musl has none: its off_t is 64 bits
+// everywhere, and its headers make these names macros for the calls above.
+#ifdef __GLIBC__
+extern "C" off64_t lseek64(int file, off64_t offset, int whence) {
+    change_the_file_at_seek();
+    return next_definition<off64_t (*)(int, off64_t, int)>("lseek64")(file, offset, whence);
+}
+
+extern "C" int stat64(const char* name, struct stat64* buffer) {
     return with_fixed_times(
         next_definition<int (*)(const char*, struct stat64*)>("stat64")(name, buffer), buffer);
 }
 
-extern "C" int fstat64(int file, struct stat64* buffer) noexcept {
+extern "C" int fstat64(int file, struct stat64* buffer) {
     return with_fixed_times(next_definition<int (*)(int, struct stat64*)>("fstat64")(file, buffer),
                             buffer);
 }
+#endif
 
 #if defined(__GLIBC__) && __TIMESIZE == 32
 // glibc's struct stat as a build with 64-bit time has it on a system whose own time is 32 bits
@@ -291,14 +301,14 @@ struct stat_with_time64 {
     __off64_t st_size;
     __blksize_t st_blksize;
     __blkcnt64_t st_blocks;
-    std::int64_t times[6];
+    int64_t times[6];
 };
 
 namespace {
 
 int with_fixed_times64(int result, stat_with_time64* buffer) {
     if (result == 0 && file_times_fixed()) {
-        std::memset(buffer->times, 0, sizeof buffer->times);
+        memset(buffer->times, 0, sizeof buffer->times);
     }
     return result;
 }

@@ -28,16 +28,24 @@ source "$here/end_to_end_helpers.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorsande-test.XXXXXX")
 remove_at_exit "$scratch"
 export TZ=UTC
+# No preload of the caller's reaches the program: faketime's, which reprotest loads into every
+# program of a build, opens a file as it loads, which takes the lowest free descriptor, and so
+# standard output where the program should start with it closed.
+unset LD_PRELOAD
 
 # preloaded VARIABLE=VALUE... COMMAND...: COMMAND with the clock preload and those settings.
 # at_time TIME COMMAND...: COMMAND with the clock standing at TIME (see clock_preload.cpp).
 if [ $# -gt 0 ]; then
     # The cases run the program through a script that runs it under the emulator, preloaded:
-    # the emulator itself is a program of this system, which the preload would not fit.
+    # the emulator itself is a program of this system, which the preload would not fit. The
+    # script is sh's, each word in single quotes: bash would warn on standard error, in every
+    # case, of a locale that is not installed.
     {
-        echo "#!$BASH"
+        echo '#!/bin/sh'
         printf 'exec'
-        printf ' %q' "$@" -E "LD_PRELOAD=$clock_preload" "$program"
+        for word in "$@" -E "LD_PRELOAD=$clock_preload" "$program"; do
+            printf " '%s'" "$(printf '%s' "$word" | sed "s/'/'\\\\''/g")"
+        done
         printf ' "$@"\n'
     } >"$scratch/emulated"
     chmod +x "$scratch/emulated"
@@ -234,12 +242,15 @@ first_line_of() {
 export -f first_line_of
 within "$seconds_allowed" bash -c 'first_line_of cat "$0"' "$scratch/long_quote.kvt" \
     2>/dev/null </dev/null
+# The shell that runs the pipe is started in the C locale: bash warns on standard error of a
+# locale that is not installed (LC_ALL=et_EE.UTF-8 on a system without it), which would be
+# taken for the program's message.
 if [ $? -eq 141 ]; then
     check "reader gone: SIGPIPE" 141 '' '' \
-        bash -c 'first_line_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
+        env LC_ALL=C bash -c 'first_line_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
 else
     check "reader gone, SIGPIPE ignored" 255 '' 'vorsande: error writing standard output\n' \
-        bash -c 'first_line_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
+        env LC_ALL=C bash -c 'first_line_of "$0" "$1"' "$program" "$scratch/long_quote.kvt"
 fi
 
 # A device that refuses every write (/dev/full) and a file that opens but cannot be read

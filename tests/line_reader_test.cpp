@@ -1,6 +1,6 @@
 // line_reader_test.cpp: how the bytes of a quotes file become the lines that read_line gives.
 #include "memory_host.h"
-#include "text/line_pieces.h"
+#include "quotes_reference.h"
 #include "text/line_reader.h"
 #include "text/text_stream.h"
 
@@ -87,6 +87,14 @@ TEST_P(line_reader_cases, deliver_the_lines_of_every_case) {
     }
 }
 
+// The restatement of the rules that the passes and the fuzzer are checked against gives the
+// lines written out by hand for every case.
+TEST(quotes_reference, gives_the_lines_of_every_case) {
+    for (const line_case& each : line_cases) {
+        EXPECT_EQ(reference::lines_of(each.bytes), each.expected) << each.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(read_sizes, line_reader_cases,
                          testing::Values(1, 2, 3, 7, 255, 256, 257, 4096, 0));
 
@@ -130,14 +138,13 @@ TEST(line_reader, long_lines_are_cut_between_characters) {
                 std::string line = repeat('a', at) + each.bytes + repeat('b', 30);
                 bool early = std::find(each.early_cuts.begin(), each.early_cuts.end(), at) !=
                              each.early_cuts.end();
-                std::size_t cut = early && pieces_end_between_characters ? at : 255;
+                std::size_t cut = early && reference::cuts_between_characters ? at : 255;
                 std::string name = std::string(each.name) + " at " + std::to_string(at);
-                EXPECT_EQ(read_file(line + line_end, 0),
-                          (lines{line.substr(0, cut), line.substr(cut)}))
-                    << name;
-                EXPECT_EQ(read_file(line + line_end, 7),
-                          (lines{line.substr(0, cut), line.substr(cut)}))
-                    << name << ", in reads of 7";
+                lines expected{line.substr(0, cut), line.substr(cut)};
+                EXPECT_EQ(read_file(line + line_end, 0), expected) << name;
+                EXPECT_EQ(read_file(line + line_end, 7), expected) << name << ", in reads of 7";
+                EXPECT_EQ(reference::lines_of(line + line_end), expected)
+                    << name << ", by the rules restated";
             }
         }
     }
@@ -165,11 +172,13 @@ TEST(line_reader, a_character_that_ends_at_the_cut_is_not_cut_before) {
               repeat('a', 251) + "\xF0\x9F\x98\x80\x80",
               {repeat('a', 251) + "\xF0\x9F\x98\x80", "\x80"}},
          }) {
+        lines expected{"x", "~", each.expected[0], each.expected[1]};
         for (std::size_t read_size : {std::size_t{0}, std::size_t{7}}) {
-            EXPECT_EQ(read_file("x\n~\n" + each.line + "\n", read_size),
-                      (lines{"x", "~", each.expected[0], each.expected[1]}))
+            EXPECT_EQ(read_file("x\n~\n" + each.line + "\n", read_size), expected)
                 << each.name << ", read size " << read_size;
         }
+        EXPECT_EQ(reference::lines_of("x\n~\n" + each.line + "\n"), expected)
+            << each.name << ", by the rules restated";
     }
 }
 
@@ -179,7 +188,9 @@ TEST(line_reader, a_character_that_the_data_ends_in_is_cut_at_255) {
     for (const char* end : {"", "\x1A"
                                 "\x82\xAC"}) {
         std::string bytes = repeat('a', 254) + "\xE2\x82" + end;
-        EXPECT_EQ(read_file(bytes, 0), (lines{repeat('a', 254) + "\xE2", "\x82"})) << end;
+        lines expected{repeat('a', 254) + "\xE2", "\x82"};
+        EXPECT_EQ(read_file(bytes, 0), expected) << end;
+        EXPECT_EQ(reference::lines_of(bytes), expected) << end << ", by the rules restated";
     }
 }
 

@@ -3,7 +3,6 @@
 #include "memory_host.h"
 #include "run/checkpoints.h"
 #include "run/quote_printer.h"
-#include "run/random_choice.h"
 #include "text/text_stream.h"
 
 #include <gtest/gtest.h>
@@ -526,7 +525,9 @@ TEST(quote_printer, stops_printing_once_output_has_failed) {
 }
 
 // With more quotes than one draw covers, the whole clock reading seeds two draws; the
-// numbers show which quote was chosen.
+// numbers show which quote was chosen. From the state 9ABCDEF0 the generator draws 30711 and
+// 11676 (each state * 214013 + 2531011 mod 2^32, bits 16 to 30), which make
+// 30711 * 32768 + 11676 = 1006349724, and 1006349724 mod 70000 + 1 = 29725.
 TEST(quote_printer, counts_beyond_sixteen_bits) {
     reset_memory_host();
     constexpr quote_number quote_total = 70000;
@@ -534,9 +535,7 @@ TEST(quote_printer, counts_beyond_sixteen_bits) {
         memory_host.file += std::to_string(number) + (number < quote_total ? "\n~\n" : "\n");
     }
     memory_host.clock = 0x9ABCDEF0;
-    seed_random(0x9ABCDEF0);
-    quote_number first = next_random();
-    quote_number wanted = (first * 32768 + next_random()) % quote_total + 1;
+    constexpr quote_number wanted = 29725;
     EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed);
     EXPECT_EQ(last_chosen_quote(), wanted);
     EXPECT_EQ(memory_host.output, "\n" + std::to_string(wanted) + "\n");

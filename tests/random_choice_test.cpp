@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<int> first_draws(std::uint16_t seed) {
+std::vector<int> first_draws(std::uint32_t seed) {
     seed_random(seed);
     return {next_random(), next_random(), next_random()};
 }
@@ -16,6 +16,7 @@ std::vector<int> first_draws(std::uint16_t seed) {
 TEST(random_choice, generator_gives_the_known_draws) {
     EXPECT_EQ(first_draws(1), (std::vector<int>{41, 18467, 6334}));
     EXPECT_EQ(first_draws(0), (std::vector<int>{38, 7719, 21238}));
+    EXPECT_EQ(first_draws(0x9ABCDEF0), (std::vector<int>{30711, 11676, 21212}));
     seed_random(7725);
     EXPECT_EQ(next_random(), 25265);
 }
@@ -70,31 +71,26 @@ TEST(random_choice, one_quote_is_always_chosen) {
     }
 }
 
-quote_number two_draws_from(std::uint32_t seed) {
-    seed_random(seed);
-    quote_number first = next_random();
-    return first * 32768 + next_random();
-}
-
 // Past one draw's reach the whole clock reading is the state, and the draws are combined,
-// the first as the most significant.
+// the first as the most significant. From the state 9ABCDEF0 the generator draws 30711, 11676
+// and 21212 (each state * 214013 + 2531011 mod 2^32, bits 16 to 30): two draws make
+// 30711 * 32768 + 11676 = 1006349724, and three 1006349724 * 32768 + 21212 = 32976067777244.
 TEST(random_choice, larger_counts_combine_draws_from_the_whole_clock) {
     constexpr std::uint32_t clock = 0x9ABCDEF0;
-    quote_number two_draws = two_draws_from(clock);
-    quote_number third = next_random();
-    quote_number three_draws = two_draws * 32768 + third;
-    EXPECT_EQ(choice_at(clock, 32769), two_draws % 32769 + 1);
-    EXPECT_EQ(choice_at(clock, 1000003), two_draws % 1000003 + 1);
-    EXPECT_EQ(choice_at(clock, quote_number{1} << 30), two_draws + 1);
-    EXPECT_EQ(choice_at(clock, (quote_number{1} << 30) + 1), three_draws % ((1ULL << 30) + 1) + 1);
+    EXPECT_EQ(choice_at(clock, 32769), 13735U);                      // 1006349724 mod 32769 + 1
+    EXPECT_EQ(choice_at(clock, 1000003), 346707U);                   // 1006349724 mod 1000003 + 1
+    EXPECT_EQ(choice_at(clock, quote_number{1} << 30), 1006349725U); // two draws cover 2^30
+    // 32976067777244 mod (2^30 + 1) + 1
+    EXPECT_EQ(choice_at(clock, (quote_number{1} << 30) + 1), 382589670U);
 }
 
 // Without a clock reading there is only the 16-bit process identifier, whatever the count:
-// never a constant seed.
+// never a constant seed. From 7725 the generator draws 25265 and 5046, which make
+// 25265 * 32768 + 5046 = 827888566; from 1234, 4068 and 213, which make 133300437.
 TEST(random_choice, without_a_clock_the_process_id_seeds_every_count) {
-    EXPECT_EQ(choice_without_clock(7725, 3), 3U);
-    EXPECT_EQ(choice_without_clock(7725, 40000), two_draws_from(7725) % 40000 + 1);
-    EXPECT_EQ(choice_without_clock(1234, 40000), two_draws_from(1234) % 40000 + 1);
+    EXPECT_EQ(choice_without_clock(7725, 3), 3U);         // 25265 mod 3 + 1
+    EXPECT_EQ(choice_without_clock(7725, 40000), 8567U);  // 827888566 mod 40000 + 1
+    EXPECT_EQ(choice_without_clock(1234, 40000), 20438U); // 133300437 mod 40000 + 1
 }
 
 TEST(random_choice, every_count_up_to_the_widest_gives_a_quote_within_it) {

@@ -1,7 +1,10 @@
 // separator_pass_test.cpp: the passes that count and skip separator lines, the second from
-// the nearest checkpoint, leave the reader as the read_line loops that they stand for do, from
-// the file's start, on every scan, on random files read in reads of many sizes.
+// the nearest checkpoint, against the rules restated apart from the program
+// (quotes_reference.h): the count, and after the way past a separator line, that line and
+// every line that read_line gives after it. On every scan, for families of files read in reads
+// of many sizes, changed after the count, and with a read that fails.
 #include "memory_host.h"
+#include "quotes_reference.h"
 #include "run/separator_passes.h"
 #include "scan/separator_scan.h"
 #include "text/line_reader.h"
@@ -9,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 const char* name_of(scan_path path) {
@@ -35,99 +40,109 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-// What the reader shows after a count, a rewind and a skip.
+// A file, how it is read, and what becomes of it after the count.
+struct trial {
+    std::string name;
+    std::string file;
+    std::size_t read_size;            // the most bytes one read returns; 0: no limit
+    bool changed_after_count = false; // into file_after_count, as the way past a separator begins
+    std::string file_after_count{};
+    std::size_t read_error_at = never; // every read at this offset fails
+};
+
+// What the reader shows after the count and the way past a separator line.
 struct outcome {
     quote_number counted;
-    bool skipped;             // past as many separator lines as wanted
-    bool separator_last_read; // whether the line last read is a separator line after the skip
-    lines rest;               // every line delivered after the skip
-    bool failed;
+    pass_outcome way;
+    std::string line_last_read; // the separator line gone past; empty where none was
+    lines rest;                 // every line that read_line gives after it
+    bool read_failed;
 };
 
 bool operator==(const outcome& left, const outcome& right) {
-    return left.counted == right.counted && left.skipped == right.skipped &&
-           left.separator_last_read == right.separator_last_read && left.rest == right.rest &&
-           left.failed == right.failed;
+    return left.counted == right.counted && left.way == right.way &&
+           left.line_last_read == right.line_last_read && left.rest == right.rest &&
+           left.read_failed == right.read_failed;
+}
+
+const char* name_of(pass_outcome way) {
+    switch (way) {
+    case pass_outcome::as_counted:
+        return "as counted";
+    case pass_outcome::changed:
+        return "changed";
+    default:
+        return "read failed";
+    }
 }
 
 // The rest is shown by its size and its first lines.
 std::ostream& operator<<(std::ostream& stream, const outcome& shown) {
-    stream << "counted " << shown.counted << ", skipped " << shown.skipped << ", separator "
-           << shown.separator_last_read << ", failed " << shown.failed << ", " << shown.rest.size()
-           << " lines after:";
+    stream << "counted " << shown.counted << ", " << name_of(shown.way) << ", last read "
+           << testing::PrintToString(shown.line_last_read) << ", read failed " << shown.read_failed
+           << ", " << shown.rest.size() << " lines after:";
     for (std::size_t at = 0; at < shown.rest.size() && at < 3; ++at) {
         stream << " " << testing::PrintToString(shown.rest[at]);
     }
     return stream;
 }
 
-// The loops of the run as they were before the passes took their place, and before the
-// second one started from a checkpoint.
-quote_number count_by_lines() {
-    quote_number counted = 0;
-    while (read_line()) {
-        counted += is_separator_line() ? 1 : 0;
-    }
-    return counted;
-}
-
-bool skip_by_lines(quote_number wanted) {
-    rewind_quote_file();
-    quote_number passed = 0;
-    while (passed < wanted && read_line()) {
-        passed += is_separator_line() ? 1 : 0;
-    }
-    return passed == wanted;
-}
-
-struct trial {
-    std::string file;
-    std::string file_after_count; // empty: unchanged
-    std::size_t read_size;
-    std::size_t read_error_at;
-};
-
-// A file that changed after the count is found changed by the way to the separator line,
-// whatever it wanted, and counted again; the loops count the new file.
-quote_number count_again_where_changed(const trial& each, quote_number wanted, bool by_passes) {
-    quote_number counted = by_passes ? count_separator_lines() : count_by_lines();
-    if (each.file_after_count.empty()) {
-        return counted;
-    }
-    if (by_passes) {
-        EXPECT_EQ(go_past_separator_line(wanted), pass_outcome::changed) << "a change not seen";
-    } else {
-        memory_host.file = each.file_after_count;
-    }
-    rewind_quote_file();
-    return by_passes ? count_separator_lines() : count_by_lines();
-}
-
 // The scan that the passes use in the test at hand; not_chosen leaves it to the program.
 scan_path tested_path = scan_path::not_chosen;
 
-outcome run(const trial& each, quote_number wanted, bool by_passes) {
+// The count, then the way past separator line `wanted`. A file that changed after the count
+// is found changed by the way there, whatever it wants, and is counted again first, as the
+// run does.
+outcome by_the_passes(const trial& each, quote_number wanted) {
     reset_memory_host();
     set_scan_path(tested_path);
     memory_host.file = each.file;
-    if (by_passes && !each.file_after_count.empty()) {
+    if (each.changed_after_count) {
         memory_host.changes = {{each.file_after_count}};
     }
     memory_host.read_size = each.read_size;
     memory_host.read_error_at = each.read_error_at;
     outcome result{};
     EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
-    result.counted = count_again_where_changed(each, wanted, by_passes);
-    EXPECT_EQ(line_text()[0], '\0');
-    result.skipped = by_passes ? go_past_separator_line(wanted) == pass_outcome::as_counted
-                               : skip_by_lines(wanted);
-    result.separator_last_read = is_separator_line();
+    result.counted = count_separator_lines();
+    EXPECT_STREQ(line_text(), "") << "after the count";
+    if (each.changed_after_count) {
+        EXPECT_EQ(go_past_separator_line(wanted), pass_outcome::changed) << "a change not seen";
+        rewind_quote_file();
+        result.counted = count_separator_lines();
+    }
+    result.way = go_past_separator_line(wanted);
+    result.line_last_read = line_text();
     while (read_line()) {
         result.rest.emplace_back(line_text());
     }
-    result.failed = stream_read_failed();
+    result.read_failed = stream_read_failed();
     close_quote_file();
     return result;
+}
+
+// The lines of the file that the passes meet: the file after the change, and its bytes up to
+// the read that fails, where the data ends.
+lines lines_by_the_rules(const trial& each) {
+    const std::string& file = each.changed_after_count ? each.file_after_count : each.file;
+    return reference::lines_of(each.read_error_at == never ? file
+                                                           : file.substr(0, each.read_error_at));
+}
+
+// A way past more separator lines than the file holds is not as counted: since a read failed
+// on it, where one did, and else as a file that has changed.
+outcome by_the_rules(const trial& each, const lines& all, quote_number wanted) {
+    outcome expected{};
+    expected.counted = static_cast<quote_number>(reference::separator_count(all));
+    bool reached = wanted <= expected.counted;
+    expected.read_failed = each.read_error_at != never;
+    expected.way = reached                ? pass_outcome::as_counted
+                   : expected.read_failed ? pass_outcome::read_failed
+                                          : pass_outcome::changed;
+    std::size_t after = reference::line_after_separator(all, wanted);
+    expected.line_last_read = reached && wanted > 0 ? all[after - 1] : "";
+    expected.rest.assign(all.begin() + static_cast<std::ptrdiff_t>(after), all.end());
+    return expected;
 }
 
 // Bytes from a small alphabet, cut into lines of every length that matters: short ones,
@@ -193,19 +208,204 @@ std::string random_file(std::mt19937& random, std::size_t line_count) {
     return file;
 }
 
-std::vector<trial> trials_of(const std::string& file, std::mt19937& random) {
-    std::vector<trial> trials;
-    std::size_t random_size = 1 + random() % 700;
-    for (std::size_t read_size :
-         {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{255}, std::size_t{257},
-          random_size, std::size_t{0}}) {
-        trials.push_back({file, "", read_size, never});
+// The families of files that the passes are tried on, each read in reads of the sizes given.
+enum class family {
+    random_files,
+    files_larger_than_a_read,
+    long_lines_at_every_offset,
+    utf8_around_the_first_cut,
+    ctrl_z_at_every_offset,
+    files_changed_after_the_count,
+    reads_that_fail,
+};
+
+const char* name_of(family kind) {
+    switch (kind) {
+    case family::random_files:
+        return "random_files";
+    case family::files_larger_than_a_read:
+        return "files_larger_than_a_read";
+    case family::long_lines_at_every_offset:
+        return "long_lines_at_every_offset";
+    case family::utf8_around_the_first_cut:
+        return "utf8_around_the_first_cut";
+    case family::ctrl_z_at_every_offset:
+        return "ctrl_z_at_every_offset";
+    case family::files_changed_after_the_count:
+        return "files_changed_after_the_count";
+    default:
+        return "reads_that_fail";
     }
-    if (!file.empty()) {
-        trials.push_back({file, file.substr(0, random() % file.size()), 0, never});
-        trials.push_back({file, "", 1 + random() % 300, random() % file.size()});
+}
+
+// How gtest shows a family.
+void PrintTo(family kind, std::ostream* stream) {
+    *stream << name_of(kind);
+}
+
+void add_trials(std::vector<trial>& trials, const std::string& name, const std::string& file,
+                const std::vector<std::size_t>& read_sizes) {
+    for (std::size_t read_size : read_sizes) {
+        trials.push_back({name, file, read_size});
+    }
+}
+
+// Random files of up to 20 lines, read a byte at a time, in reads about a block or a piece,
+// in reads of some size, and whole.
+std::vector<trial> random_files() {
+    std::mt19937 random(11);
+    std::vector<trial> trials;
+    for (int number = 0; number < 80; ++number) {
+        std::string file = random_file(random, random() % 20);
+        std::size_t some_size = 1 + random() % 700;
+        add_trials(trials, "file " + std::to_string(number), file,
+                   {1, 63, 64, 255, 257, some_size, 0});
     }
     return trials;
+}
+
+// Files larger than a read of the program, whole reads and pieces cut across them.
+std::vector<trial> files_larger_than_a_read() {
+    std::mt19937 random(13);
+    std::vector<trial> trials;
+    for (int number = 0; number < 4; ++number) {
+        add_trials(trials, "large file " + std::to_string(number), random_file(random, 400),
+                   {0, 4093});
+    }
+    return trials;
+}
+
+// A line of 150 bytes, a separator line and a long line whose pieces begin with marks, begun
+// at every offset of a pair of blocks, so that their ends and pieces fall on every offset
+// too; once with the separator line last, without a line end.
+std::vector<trial> long_lines_at_every_offset() {
+    std::string long_line(700, 'a');
+    for (std::size_t at = 0; at < long_line.size(); at += 255) {
+        long_line[at] = '~';
+    }
+    std::vector<trial> trials;
+    for (std::size_t offset = 0; offset < 160; ++offset) {
+        std::string lines = std::string(offset, 'b') + "\n" + std::string(150, 'c') + "\n~";
+        for (const std::string& file : {lines, lines + "\n" + long_line + "\n~\n" + long_line}) {
+            add_trials(trials, "offset " + std::to_string(offset), file, {0, 200});
+        }
+    }
+    return trials;
+}
+
+// Characters of UTF-8 of two, three and four bytes at every offset around the first cut of a
+// long line, each followed by a mark; the same followed by a stray continuation byte, with a
+// mark where the third piece begins when the second begins at the stray byte; and a line of
+// such characters only with a mark now and then. Which pieces begin with a mark turns on the
+// rule of pieces. Read whole, and in reads that end at every byte near the cuts, so that a cut
+// is decided with the next read.
+std::vector<trial> utf8_around_the_first_cut() {
+    std::vector<trial> trials;
+    for (const std::string character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+        std::string characters;
+        while (characters.size() < 900) {
+            characters += characters.size() % 100 < 4 ? "~" : character;
+        }
+        for (std::size_t at = 248; at <= 258; ++at) {
+            std::string line = std::string(at, 'a') + character + "~" + std::string(240, 'b') +
+                               character + character + "~";
+            std::string stray = std::string(at, 'a') + character + "\xA9";
+            stray.resize(2 * 255, 'b');
+            stray += "~ after a stray byte";
+            std::string file =
+                "x\n~\n" + line + "\n~\n" + stray + "\n~\n" + characters + "\n~\nlast\n";
+            add_trials(trials, "a character at " + std::to_string(at), file,
+                       {0, 1, 3, 254, 257, 259, 261, 263});
+        }
+    }
+    return trials;
+}
+
+// A Ctrl-Z at every offset of a file of short separator lines, lines of a few blocks and a
+// long line with marked pieces, so that it falls in a run of blocks counted at once, in a block
+// taken alone, and in a long line being crossed; read whole and in reads that cut the runs.
+std::vector<trial> ctrl_z_at_every_offset() {
+    std::string long_line(600, 'a');
+    for (std::size_t at = 0; at < long_line.size(); at += 255) {
+        long_line[at] = '~';
+    }
+    std::string file;
+    for (int number = 0; number < 12; ++number) {
+        file += "quote " + std::to_string(number) + "\r\n~\r\n";
+    }
+    file += std::string(150, 'c') + "\n~\n" + long_line + "\n~\n" + file;
+    std::vector<trial> trials;
+    for (std::size_t at = 0; at <= file.size(); ++at) {
+        std::string ended = file;
+        ended.insert(at, "\x1A~\n");
+        add_trials(trials, "Ctrl-Z at " + std::to_string(at), ended, {0, 333});
+    }
+    return trials;
+}
+
+// Random files that become a part of their start as the way past a separator line begins.
+std::vector<trial> files_changed_after_the_count() {
+    std::mt19937 random(17);
+    std::vector<trial> trials;
+    for (int number = 0; number < 80; ++number) {
+        std::string file = random_file(random, random() % 20);
+        if (!file.empty()) {
+            trial changed{"file " + std::to_string(number), file, 0};
+            changed.changed_after_count = true;
+            changed.file_after_count = file.substr(0, random() % file.size());
+            trials.push_back(changed);
+        }
+    }
+    return trials;
+}
+
+// Random files, read in reads of some size, with every read at some offset failing: one at
+// or before a Ctrl-Z, so that the reads meet it. (Past one, whether they do is a matter of
+// how far the stream reads ahead.)
+std::vector<trial> reads_that_fail() {
+    std::mt19937 random(19);
+    std::vector<trial> trials;
+    for (int number = 0; number < 80; ++number) {
+        std::string file = random_file(random, random() % 20);
+        trial failing{"file " + std::to_string(number), file, 1 + random() % 300};
+        failing.read_error_at = random() % (std::min(file.size(), file.find('\x1A')) + 1);
+        trials.push_back(failing);
+    }
+    return trials;
+}
+
+std::vector<trial> trials_of(family kind) {
+    switch (kind) {
+    case family::random_files:
+        return random_files();
+    case family::files_larger_than_a_read:
+        return files_larger_than_a_read();
+    case family::long_lines_at_every_offset:
+        return long_lines_at_every_offset();
+    case family::utf8_around_the_first_cut:
+        return utf8_around_the_first_cut();
+    case family::ctrl_z_at_every_offset:
+        return ctrl_z_at_every_offset();
+    case family::files_changed_after_the_count:
+        return files_changed_after_the_count();
+    default:
+        return reads_that_fail();
+    }
+}
+
+// Every way from the file's start to one past the count, and one of millions; for the large
+// files and the many of the Ctrl-Z, the first separator line, the middle one, the last, and one
+// past it.
+std::vector<quote_number> skips_of(family kind, quote_number counted) {
+    if (kind == family::files_larger_than_a_read || kind == family::ctrl_z_at_every_offset) {
+        return {1, counted / 2, counted, counted + 1};
+    }
+    std::vector<quote_number> skips;
+    for (quote_number wanted = 0; wanted <= counted + 1; ++wanted) {
+        skips.push_back(wanted);
+    }
+    skips.push_back(quote_number{1} << 24);
+    return skips;
 }
 
 // The vector scans are built for x86-64, but where the build leaves them out.
@@ -249,30 +449,6 @@ scan_path fastest_known_path() {
 #endif
 }
 
-// A scan is skipped only where the machine does not run it: on a machine that runs AVX2, an
-// AVX2 scan that the program thinks it cannot run is a fault.
-class separator_passes : public testing::TestWithParam<scan_path> {
-  protected:
-    void SetUp() override {
-        if (GetParam() == scan_path::avx2) {
-            ASSERT_EQ(machine_runs(scan_path::avx2), machine_known_to_run_avx2())
-                << "whether the machine runs AVX2";
-        }
-        if (!machine_runs(GetParam())) {
-            GTEST_SKIP() << "this machine does not run the scan";
-        }
-        tested_path = GetParam();
-    }
-    void TearDown() override {
-        tested_path = scan_path::not_chosen;
-    }
-};
-
-void expect_the_same(const trial& each, quote_number wanted, const std::string& name) {
-    ASSERT_EQ(run(each, wanted, true), run(each, wanted, false))
-        << name << ", read size " << each.read_size << ", skipping " << wanted;
-}
-
 TEST(separator_scan, the_first_scan_chooses_the_fastest_that_the_machine_runs) {
     reset_memory_host();
     memory_host.file = "A\n~\nB\n";
@@ -282,114 +458,52 @@ TEST(separator_scan, the_first_scan_chooses_the_fastest_that_the_machine_runs) {
     close_quote_file();
 }
 
-// Every skip from none to one past the count, and one of millions, on each read size.
-TEST_P(separator_passes, count_and_skip_as_the_read_line_loops_do) {
-    std::mt19937 random(11);
-    for (int number = 0; number < 80; ++number) {
-        std::string file = random_file(random, random() % 20);
-        for (const trial& each : trials_of(file, random)) {
-            quote_number counted = run(each, 0, false).counted;
-            for (quote_number wanted = 0; wanted <= counted + 1; ++wanted) {
-                expect_the_same(each, wanted, "file " + std::to_string(number));
-            }
-            expect_the_same(each, 1 << 24, "file " + std::to_string(number));
+// A family of files on a scan. A scan is skipped only where the machine does not run it: on a
+// machine that runs AVX2, an AVX2 scan that the program thinks it cannot run is a fault.
+class separator_passes : public testing::TestWithParam<std::tuple<family, scan_path>> {
+  protected:
+    void SetUp() override {
+        scan_path path = std::get<1>(GetParam());
+        if (path == scan_path::avx2) {
+            ASSERT_EQ(machine_runs(scan_path::avx2), machine_known_to_run_avx2())
+                << "whether the machine runs AVX2";
+        }
+        if (!machine_runs(path)) {
+            GTEST_SKIP() << "this machine does not run the scan";
+        }
+        tested_path = path;
+    }
+    void TearDown() override {
+        tested_path = scan_path::not_chosen;
+    }
+};
+
+TEST_P(separator_passes, count_and_go_past_separator_lines_as_the_rules_have_it) {
+    family kind = std::get<0>(GetParam());
+    for (const trial& each : trials_of(kind)) {
+        lines all = lines_by_the_rules(each);
+        auto counted = static_cast<quote_number>(reference::separator_count(all));
+        for (quote_number wanted : skips_of(kind, counted)) {
+            ASSERT_EQ(by_the_passes(each, wanted), by_the_rules(each, all, wanted))
+                << each.name << ", read size " << each.read_size << ", going past " << wanted;
         }
     }
 }
 
-// Files larger than a read of the program, whole reads and pieces cut across them.
-TEST_P(separator_passes, count_and_skip_across_whole_reads) {
-    std::mt19937 random(13);
-    for (int number = 0; number < 4; ++number) {
-        std::string file = random_file(random, 400);
-        for (std::size_t read_size : {std::size_t{0}, std::size_t{4093}}) {
-            trial each{file, "", read_size, never};
-            quote_number counted = run(each, 0, false).counted;
-            for (quote_number wanted : {quote_number{1}, counted / 2, counted, counted + 1}) {
-                expect_the_same(each, wanted, "large file " + std::to_string(number));
-            }
-        }
-    }
+std::string test_name_of(const testing::TestParamInfo<std::tuple<family, scan_path>>& info) {
+    return std::string(name_of(std::get<0>(info.param))) + "_on_" +
+           name_of(std::get<1>(info.param));
 }
 
-// A line of 150 bytes, a separator line and a long line whose pieces begin with marks, begun
-// at every offset of a pair of blocks, so that their ends and pieces fall on every offset
-// too; once with the separator line last, without a line end.
-TEST_P(separator_passes, long_lines_that_begin_at_every_offset) {
-    std::string long_line(700, 'a');
-    for (std::size_t at = 0; at < long_line.size(); at += 255) {
-        long_line[at] = '~';
-    }
-    for (std::size_t offset = 0; offset < 160; ++offset) {
-        std::string lines = std::string(offset, 'b') + "\n" + std::string(150, 'c') + "\n~";
-        for (const std::string& file : {lines, lines + "\n" + long_line + "\n~\n" + long_line}) {
-            for (std::size_t read_size : {std::size_t{0}, std::size_t{200}}) {
-                trial each{file, "", read_size, never};
-                for (quote_number wanted = 0; wanted <= 8; ++wanted) {
-                    expect_the_same(each, wanted, "offset " + std::to_string(offset));
-                }
-            }
-        }
-    }
-}
-
-// Characters of UTF-8 of two, three and four bytes at every offset around the first cut of a
-// long line, each followed by a mark, and a line of such characters only with a mark now and
-// then, so that which piece begins with a mark turns on the rule of pieces. Read whole, and in
-// reads that end at every byte near the cuts, so that a cut is decided with the next read.
-TEST_P(separator_passes, long_lines_of_utf8_at_every_offset) {
-    for (const std::string character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
-        std::string characters;
-        while (characters.size() < 900) {
-            characters += characters.size() % 100 < 4 ? "~" : character;
-        }
-        for (std::size_t at = 248; at <= 258; ++at) {
-            std::string line = std::string(at, 'a') + character + "~" + std::string(240, 'b') +
-                               character + character + "~";
-            std::string file = "x\n~\n" + line + "\n~\n" + characters + "\n~\nlast\n";
-            for (std::size_t read_size :
-                 {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{254},
-                  std::size_t{257}, std::size_t{259}, std::size_t{261}, std::size_t{263}}) {
-                trial each{file, "", read_size, never};
-                for (quote_number wanted = 0; wanted <= 10; ++wanted) {
-                    expect_the_same(each, wanted, "a character at " + std::to_string(at));
-                }
-            }
-        }
-    }
-}
-
-// A Ctrl-Z at every offset of a file of short separator lines, lines of a few blocks and a
-// long line with marked pieces, so that it falls in a run of blocks counted at once, in a block
-// taken alone, and in a long line being crossed; read whole and in reads that cut the runs.
-TEST_P(separator_passes, ctrl_z_at_every_offset) {
-    std::string long_line(600, 'a');
-    for (std::size_t at = 0; at < long_line.size(); at += 255) {
-        long_line[at] = '~';
-    }
-    std::string file;
-    for (int number = 0; number < 12; ++number) {
-        file += "quote " + std::to_string(number) + "\r\n~\r\n";
-    }
-    file += std::string(150, 'c') + "\n~\n" + long_line + "\n~\n" + file;
-    for (std::size_t mark = 0; mark <= file.size(); ++mark) {
-        std::string marked = file;
-        marked.insert(mark, "\x1A~\n");
-        for (std::size_t read_size : {std::size_t{0}, std::size_t{333}}) {
-            trial each{marked, "", read_size, never};
-            for (quote_number wanted : {quote_number{1}, quote_number{20}, quote_number{100}}) {
-                expect_the_same(each, wanted, "Ctrl-Z at " + std::to_string(mark));
-            }
-        }
-    }
-}
-
-std::string test_name_of(const testing::TestParamInfo<scan_path>& info) {
-    return name_of(info.param);
-}
-
-INSTANTIATE_TEST_SUITE_P(scans, separator_passes,
-                         testing::Values(scan_path::portable, scan_path::sse2, scan_path::avx2),
-                         test_name_of);
+INSTANTIATE_TEST_SUITE_P(
+    families, separator_passes,
+    testing::Combine(testing::Values(family::random_files, family::files_larger_than_a_read,
+                                     family::long_lines_at_every_offset,
+                                     family::utf8_around_the_first_cut,
+                                     family::ctrl_z_at_every_offset,
+                                     family::files_changed_after_the_count,
+                                     family::reads_that_fail),
+                     testing::Values(scan_path::portable, scan_path::sse2, scan_path::avx2)),
+    test_name_of);
 
 } // namespace

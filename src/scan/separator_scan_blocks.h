@@ -63,7 +63,7 @@
 // What the loop takes for granted, checked as it goes in the builds that ask for it (the debug
 // and sanitize presets, and the fuzzer): a failed check stops the program at once.
 #ifdef CHECK_INVARIANTS
-#define SCAN_INVARIANT(holds) (holds ? void(0) : __builtin_trap())
+#define SCAN_INVARIANT(holds) ((holds) ? void(0) : __builtin_trap())
 #else
 #define SCAN_INVARIANT(holds) void(0)
 #endif

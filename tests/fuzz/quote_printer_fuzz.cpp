@@ -1,171 +1,43 @@
 // quote_printer_fuzz.cpp: runs the program on arbitrary bytes as the quotes file and checks
-// what it prints against a plain restatement of the rules, one byte at a time, on each scan
-// of the passes that the machine runs, and on the file changed between the passes; and checks
-// the passes on their own.
+// what it prints against the rules restated apart from the program (quotes_reference.h), one
+// byte at a time, on each scan of the passes that the machine runs, and on the file changed
+// between the passes; and checks the passes on their own.
 //
 // Input: two bytes of the clock reading (the seed), one byte that limits how many bytes a
 // read returns (0: no limit), then the quotes file.
+#include "quote_printer_fuzz.h"
+
 #include "memory_host.h"
+#include "quotes_reference.h"
 #include "run/quote_printer.h"
 #include "run/separator_passes.h"
 #include "scan/separator_scan.h"
-#include "text/line_pieces.h"
 #include "text/line_reader.h"
 #include "text/text_stream.h"
 
-#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
-
-constexpr std::size_t longest_piece = 255;
-
-// The data ends at a Ctrl-Z, and a carriage return directly before a line feed is dropped.
-std::string text_mode(const std::string& file) {
-    std::string data = file.substr(0, file.find('\x1A'));
-    std::string text;
-    for (std::size_t at = 0; at < data.size(); ++at) {
-        bool before_line_feed = at + 1 < data.size() && data[at + 1] == '\n';
-        if (!(data[at] == '\r' && before_line_feed)) {
-            text += data[at];
-        }
-    }
-    return text;
-}
-
-// The code point of the UTF-8 character that begins at `at`, decoded bit by bit, and its length;
-// length 0 where the bytes there are not a well-formed character of two bytes or more.
-struct decoded {
-    std::uint32_t code_point;
-    std::size_t length;
-};
-
-decoded decode(const std::string& text, std::size_t at) {
-    auto first = static_cast<unsigned char>(text[at]);
-    std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
-    if (length == 0 || first >= 0xF8 || at + length > text.size()) {
-        return {0, 0};
-    }
-    std::uint32_t code_point = first & (0x7F >> length);
-    for (std::size_t next = 1; next < length; ++next) {
-        auto byte = static_cast<unsigned char>(text[at + next]);
-        if ((byte & 0xC0) != 0x80) {
-            return {0, 0};
-        }
-        code_point = code_point << 6 | (byte & 0x3F);
-    }
-    static const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-    if (code_point < smallest[length] || surrogate || code_point > 0x10FFFF) {
-        return {0, 0};
-    }
-    return {code_point, length};
-}
-
-// Where a piece that would hold the 255 bytes from `start` ends instead, so as not to split a
-// well-formed character of UTF-8 that begins among them: at its first byte. The DOS form cuts
-// at 255 always.
-std::size_t cut_after(const std::string& text, std::size_t start) {
-    std::size_t cut = start + longest_piece;
-    if (!pieces_end_between_characters) {
-        return cut;
-    }
-    for (std::size_t first = cut - 3; first < cut; ++first) {
-        decoded character = decode(text, first);
-        if (character.length > 0 && first + character.length > cut) {
-            return first;
-        }
-    }
-    return cut;
-}
-
-// Characters are taken until a line feed has been taken or a piece's bytes are held; the text
-// of a line ends at its first zero byte.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t start = at;
-        std::size_t end =
-            text.size() - start > longest_piece ? cut_after(text, start) : text.size();
-        std::string line;
-        while (at < end) {
-            char taken = text[at++];
-            if (taken == '\n') {
-                break;
-            }
-            line += taken;
-        }
-        lines.push_back(line.substr(0, line.find('\0')));
-    }
-    return lines;
-}
-
-bool is_separator(const std::string& line) {
-    return !line.empty() && line[0] == '~';
-}
-
-// One draw per 32768 quotes or part of it, the first drawn the most significant.
-std::uint64_t chosen_of(std::uint16_t seed, std::uint64_t quote_total) {
-    std::uint32_t state = seed;
-    unsigned __int128 combined = 0;
-    unsigned __int128 reach = 1;
-    do {
-        state = state * 214013U + 2531011U;
-        combined = combined * 32768 + ((state >> 16) & 0x7FFF);
-        reach *= 32768;
-    } while (reach < quote_total);
-    return static_cast<std::uint64_t>(combined % quote_total) + 1;
-}
-
-std::string expected_output(const std::string& file, std::uint16_t seed) {
-    std::vector<std::string> lines = lines_of(text_mode(file));
-    std::uint64_t quote_total = 1;
-    for (const std::string& line : lines) {
-        quote_total += is_separator(line) ? 1 : 0;
-    }
-    std::uint64_t chosen = chosen_of(seed, quote_total);
-    std::size_t at = 0;
-    for (std::uint64_t passed = 1; passed < chosen; ++at) {
-        passed += is_separator(lines[at]) ? 1 : 0;
-    }
-    std::string output = "\n";
-    if (at == lines.size()) {
-        return output + "\n";
-    }
-    output += lines[at++] + "\n";
-    for (; at < lines.size() && !is_separator(lines[at]); ++at) {
-        output += lines[at] + "\n";
-    }
-    return output;
-}
 
 // The count, and where going past some separator line, from the nearest checkpoint, leaves the
 // reader: every line after it, as the rules have them.
 bool passes_agree(const std::string& file, scan_path path, std::size_t read_size,
                   std::size_t some) {
-    std::vector<std::string> lines = lines_of(text_mode(file));
-    quote_number separators = 0;
-    for (const std::string& line : lines) {
-        separators += is_separator(line) ? 1 : 0;
-    }
+    std::vector<std::string> lines = reference::lines_of(file);
+    std::uint64_t separators = reference::separator_count(lines);
     reset_memory_host();
     set_scan_path(path);
     memory_host.file = file;
     memory_host.read_size = read_size;
     bool agree =
         open_quote_file("QUOTES.KVT") && count_separator_lines() == separators && !read_line();
-    quote_number wanted = some % (separators + 2);
-    std::size_t at = 0;
-    for (quote_number passed = 0; passed < wanted && at < lines.size(); ++at) {
-        passed += is_separator(lines[at]) ? 1 : 0;
-    }
+    auto wanted = static_cast<quote_number>(some % (separators + 2));
     agree = agree &&
             (go_past_separator_line(wanted) == pass_outcome::as_counted) == (wanted <= separators);
-    for (; agree && at < lines.size(); ++at) {
+    for (std::size_t at = reference::line_after_separator(lines, wanted);
+         agree && at < lines.size(); ++at) {
         agree = read_line() && lines[at] == line_text();
     }
     agree = agree && !read_line() && !stream_read_failed();
@@ -204,7 +76,7 @@ bool changed_runs_agree(const std::string& file, scan_path path, std::size_t rea
                         std::uint16_t seed) {
     std::string edited = file.substr(file.size() / 2) + file.substr(0, file.size() / 2);
     int status = run_program(file, path, read_size, seed, {{edited}});
-    if (!ended_well(status, expected_output(edited, seed))) {
+    if (!ended_well(status, reference::expected_output(edited, seed))) {
         return false;
     }
     file_change unseen{edited};
@@ -212,24 +84,49 @@ bool changed_runs_agree(const std::string& file, scan_path path, std::size_t rea
     return ended_printed(run_program(file, path, read_size, seed, {unseen}));
 }
 
+const char* name_of(scan_path path) {
+    switch (path) {
+    case scan_path::sse2:
+        return "sse2";
+    case scan_path::avx2:
+        return "avx2";
+    default:
+        return "portable";
+    }
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+std::string disagreement_on(const std::uint8_t* data, std::size_t size) {
     if (size < 3) {
-        return 0;
+        return "";
     }
     auto seed = static_cast<std::uint16_t>(data[0] | data[1] << 8);
     std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
+    std::string expected = reference::expected_output(file, seed);
     for (scan_path path : {scan_path::portable, scan_path::sse2, scan_path::avx2}) {
         if (!machine_runs(path)) {
             continue;
         }
-        int status = run_program(file, path, data[2], seed, {});
-        if (!ended_well(status, expected_output(file, seed)) ||
-            !passes_agree(file, path, data[2], seed) ||
-            !changed_runs_agree(file, path, data[2], seed)) {
-            std::abort();
+        std::string on = std::string(" on the ") + name_of(path) + " scan";
+        if (!ended_well(run_program(file, path, data[2], seed, {}), expected)) {
+            return "the run" + on;
         }
+        if (!passes_agree(file, path, data[2], seed)) {
+            return "the passes" + on;
+        }
+        if (!changed_runs_agree(file, path, data[2], seed)) {
+            return "the run on the file changed after the count" + on;
+        }
+    }
+    return "";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string disagreement = disagreement_on(data, size);
+    if (!disagreement.empty()) {
+        std::fprintf(stderr, "disagrees with the rules: %s\n", disagreement.c_str());
+        std::abort();
     }
     return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # check_windows_build.sh: checks what Wine cannot show of vorsande.exe: that it starts at
 # windows_start, whose symbol is named otherwise on 32-bit x86 (a wrong name starts it
-# wherever the linker chooses), and that its version resource holds the project's version,
-# description and licence, as the build's cache has them.
+# wherever the linker chooses), that its version resource holds the project's version,
+# description and licence, as the build's cache has them, and that it carries one application
+# manifest, well-formed, that asks to run as its invoker, with long paths, as a program for
+# Windows 10 and 11. Needs xmllint (libxml2-utils).
 # Usage: check_windows_build.sh WINDOWS_BUILD_DIRECTORY
 set -euo pipefail
 
@@ -61,5 +63,45 @@ case $(value_of LegalCopyright) in
 esac
 rm -f "$build/resource_strings"
 
-[ "$status" -eq 0 ] && echo "$program: starts at windows_start ($start), version $version"
+# The manifest is the resource of type 24 (RT_MANIFEST) and name 1, the one that Windows reads
+# as it starts a program: objdump lists each resource's type, name, language and the address
+# and size of its bytes, which lie in the file where the .rsrc section's address maps them.
+manifests=$(x86_64-w64-mingw32-objdump -p "$program" | awk '
+    /^[0-9a-f]+   Entry: ID: / { type = $4; sub(",", "", type) }
+    /^[0-9a-f]+     Entry: ID: / { name = $4; sub(",", "", name) }
+    /Leaf: Addr: / { sub(",", "", $4); sub(",", "", $6); print type, name, $4, $6 }' |
+    awk '$1 == "0x000018"')
+image_base=$(x86_64-w64-mingw32-objdump -p "$program" | awk '$1 == "ImageBase" { print $2 }')
+read -r _ _ section_address _ section_offset _ < <(x86_64-w64-mingw32-objdump -h "$program" |
+    awk '$2 == ".rsrc" { print $2, $3, $4, $5, $6, $7 }')
+if [ "$(wc -l <<<"$manifests")" -ne 1 ] || [ "$(awk '{ print $2 }' <<<"$manifests")" != 0x000001 ]; then
+    fail "carries not one manifest, resource 1 of type 24, but: ${manifests:-none}"
+else
+    read -r _ _ address size <<<"$manifests"
+    offset=$((16#$section_offset + address - (16#$section_address - 16#$image_base)))
+    tail -c +$((offset + 1)) "$program" | head -c $((size)) >"$build/manifest.xml"
+    if ! xmllint --noout "$build/manifest.xml"; then
+        fail "has a manifest that is not well-formed XML"
+    fi
+    # manifest_value ELEMENT [ATTRIBUTE]: the text of the manifest's ELEMENT, or the value of
+    # its ATTRIBUTE, whatever the element's namespace; empty where there is none.
+    manifest_value() {
+        xmllint --xpath "string(//*[local-name()='$1']${2:+/@$2})" "$build/manifest.xml" \
+            2>/dev/null || true
+    }
+    # manifest_holds ELEMENT ATTRIBUTE VALUE: fails unless manifest_value gives VALUE.
+    manifest_holds() {
+        local got
+        got=$(manifest_value "$1" "$2")
+        [ "$got" = "$3" ] || fail "manifest: $1${2:+ $2} is '$got', not '$3'"
+    }
+    manifest_holds requestedExecutionLevel level asInvoker
+    manifest_holds longPathAware '' true
+    # Windows 10 and Windows 11.
+    manifest_holds supportedOS Id "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+    rm -f "$build/manifest.xml"
+fi
+
+[ "$status" -eq 0 ] && echo "$program: starts at windows_start ($start), version $version," \
+    "with its manifest"
 exit "$status"

@@ -314,4 +314,22 @@ check "standard output that is the quotes file" "$pinned_time" 1 '' \
     'vorsande: standard output is the quotes file\n' $?
 tally "the quotes file that was standard output is unchanged" cmp -s three.kvt own.kvt
 
+# The manifest: Wine reads resource 1 of vorsande.exe as it starts the program, as Windows
+# does, and parses it. Where Windows refuses to start a program whose manifest it cannot
+# parse, Wine only says so in its trace, which is read here: the lines of the thread that
+# looked for the program's manifest. Wine traces the longPathAware that it finds; it has no
+# limit of 260 characters to lift, nor a virtual store that asInvoker keeps away.
+WINEDEBUG=+actctx wine_at "$pinned_time" "$windows_program" three.kvt >/dev/null \
+    2>"$work/actctx"
+awk '/looking for res #0001 in module .*vorsande\.exe"$/ { thread = $1; sub(":.*", "", thread) }
+    thread != "" && index($0, thread ":") == 1' "$work/actctx" >"$work/manifest_trace"
+tally "the manifest is read from resource 1" test -s "$work/manifest_trace"
+tally "the manifest parses, and asks for long paths" \
+    grep -q -F 'parse_settings_elem got L"longPathAware" L"true"' "$work/manifest_trace"
+if grep -E 'err:actctx|failed to parse manifest' "$work/manifest_trace"; then
+    tally "the manifest parses without an error" false
+else
+    tally "the manifest parses without an error" true
+fi
+
 report Windows
