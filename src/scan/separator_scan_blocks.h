@@ -306,6 +306,7 @@ SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& 
             stretch.from[stretch.length - 1] == line_feed
                 ? 0
                 : current_piece<instructions>(stretch, stretch.length, search) - length;
+        SCAN_INVARIANT(search.piece_start <= 0);
     }
 }
 
