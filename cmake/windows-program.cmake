@@ -32,6 +32,16 @@ target_link_options(vorsande PRIVATE -static -nostartfiles -Wl,-e,${windows_entr
                                      -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/vorsande.map)
 target_link_libraries(vorsande PRIVATE shell32)
 
+# The host's guard against a quotes file that changes under the run, which the Wine suite
+# tries (tests/windows/run_windows_tests.sh): the host as vorsande.exe has it, its start
+# included, with a test in the place of the run.
+add_executable(host_windows_test src/hosts/host_windows.cpp src/hosts/windows_console.cpp
+                                 tests/windows/host_windows_test.cpp)
+target_compile_definitions(host_windows_test PRIVATE UNICODE _UNICODE)
+target_compile_options(host_windows_test PRIVATE -fno-exceptions -fno-rtti)
+target_link_options(host_windows_test PRIVATE -static -nostartfiles -Wl,-e,${windows_entry})
+target_link_libraries(host_windows_test PRIVATE shell32)
+
 # The ZIP: the program, the bundled quotes file under the default name, the user's guide,
 # the manual, the news and the licence, as text files with Windows line ends, in one folder
 # named as the ZIP is, so that vorsande.exe and its QUOTES.KVT lie in the folder that

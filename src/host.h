@@ -32,6 +32,11 @@ bool host_seek_quote_file(file_offset offset);
 // The host then looks again, so that the next call compares with the file as it is now. True
 // where the host cannot tell: the core then proves what it can of the bytes.
 bool host_quote_file_unchanged();
+// The size of the open file when the host last looked at it: at the opening, or at
+// host_quote_file_unchanged's last call. A count reads no further than the size given as it
+// begins, so that a file that grows as fast as it is read is counted to an end; the largest
+// file_offset where the host cannot tell.
+file_offset host_quote_file_size();
 bool host_close_quote_file();
 
 // Writes all of the bytes to standard output, or reports that it could not.

@@ -328,3 +328,100 @@ extern "C" int __fstat64_time64(int file, stat_with_time64* buffer) {
     return with_fixed_times64(next_definition<call>("__fstat64_time64")(file, buffer), buffer);
 }
 #endif
+
+// A file that grows as the program reads it, and one that is cut once the quote is printed.
+//
+// Before each of the program's reads (it reads only its quotes file), VORSANDE_TEST_APPEND
+// gets VORSANDE_TEST_APPEND_AT_READ bytes of lines without a tilde appended. Once the program
+// has written VORSANDE_TEST_CUT_AFTER_OUTPUT bytes to standard output, VORSANDE_TEST_CUT is
+// cut to VORSANDE_TEST_CUT_TO bytes, once. A file that cannot be changed stops the program,
+// so that a case does not pass unchanged.
+namespace {
+
+using read_call = ssize_t (*)(int, void*, size_t);
+using write_call = ssize_t (*)(int, const void*, size_t);
+
+// The C library's own read and write, looked up once: the hooks run on every read and write.
+read_call library_read() {
+    static read_call found = nullptr;
+    if (found == nullptr) {
+        found = next_definition<read_call>("read");
+    }
+    return found;
+}
+
+write_call library_write() {
+    static write_call found = nullptr;
+    if (found == nullptr) {
+        found = next_definition<write_call>("write");
+    }
+    return found;
+}
+
+size_t size_setting(const char* name) {
+    const char* text = getenv(name);
+    return text != nullptr ? static_cast<size_t>(strtoull(text, nullptr, 10)) : 0;
+}
+
+void stop_unchanged(const char* file) {
+    fprintf(stderr, "clock_preload: %s could not be changed\n", file);
+    abort();
+}
+
+// The lines appended, kept off the stack: the hooks of read and write run in every program
+// that the preload is loaded into, on every read and write, and some run on small stacks
+// (Wine's threads).
+char appended[65536];
+
+// Written past the hook of write, which counts only what the program writes.
+void append_before_read() {
+    const char* name = getenv("VORSANDE_TEST_APPEND");
+    if (name == nullptr) {
+        return;
+    }
+    static const char line[] = "a line appended as the file is read\n";
+    for (size_t at = 0; at < sizeof appended; ++at) {
+        appended[at] = line[at % (sizeof line - 1)];
+    }
+    int file = open(name, O_WRONLY | O_APPEND);
+    write_call write_next = library_write();
+    for (size_t left = size_setting("VORSANDE_TEST_APPEND_AT_READ"); file >= 0 && left > 0;) {
+        size_t chunk = left < sizeof appended ? left : sizeof appended;
+        if (write_next(file, appended, chunk) != static_cast<ssize_t>(chunk)) {
+            stop_unchanged(name);
+        }
+        left -= chunk;
+    }
+    if (file < 0 || close(file) != 0) {
+        stop_unchanged(name);
+    }
+}
+
+void cut_after_output(int descriptor, ssize_t written) {
+    static size_t output = 0;
+    static bool cut = false;
+    const char* name = getenv("VORSANDE_TEST_CUT");
+    if (name == nullptr || descriptor != STDOUT_FILENO || written <= 0 || cut) {
+        return;
+    }
+    output += static_cast<size_t>(written);
+    if (output >= size_setting("VORSANDE_TEST_CUT_AFTER_OUTPUT")) {
+        cut = true;
+        if (truncate(name, static_cast<off_t>(size_setting("VORSANDE_TEST_CUT_TO"))) != 0) {
+            stop_unchanged(name);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" ssize_t read(int descriptor, void* into, size_t count) {
+    append_before_read();
+    return library_read()(descriptor, into, count);
+}
+
+extern "C" ssize_t write(int descriptor, const void* bytes, size_t count) {
+    ssize_t written = library_write()(descriptor, bytes, count);
+    cut_after_output(descriptor, written);
+    return written;
+}

@@ -108,3 +108,47 @@ appended_once() {
 if [ -e appended_status ]; then
     tally "vorsande f | tee -a f: the quote appended once, and status 0" appended_once
 fi
+
+# A file appended to as fast as it is read, 128 KiB before each of the program's reads of
+# 128 KiB (VORSANDE_TEST_APPEND): each count reads no further than the file's size when it
+# began, finds it grown, and after the fourth the program gives up, nothing printed. A count
+# without that bound read for as long as the file grew: ulimit -f stops it at 16 MiB, should
+# it come back, and the file must stay within 40 times its size.
+write_numbered_quotes 30000 growing.kvt
+growing_size=$(wc -c <growing.kvt)
+preloaded_check "a file that grows as fast as it is read" 255 '' \
+    'vorsande: the quotes file keeps changing\n' "$at_7" VORSANDE_TEST_APPEND=growing.kvt \
+    VORSANDE_TEST_APPEND_AT_READ=131072 sh -c 'ulimit -f 32768 && exec "$0" "$1"' "$program" \
+    growing.kvt
+grown_within_bounds() {
+    [ "$(wc -c <growing.kvt)" -le $((40 * growing_size)) ]
+}
+if [ -z "$no_preload" ]; then
+    tally "a file that grows as fast as it is read: read in bounded counts" grown_within_bounds
+fi
+
+# Quote 2 of 3 (hundredth 7), of 202 KiB, printed whole; then, once all of it has been
+# written, the file is cut to the quote's end + 1000 bytes, or to its size - 1: either is a
+# file that now ends before where it ended when counted, which the run ends as a failed read
+# (it gave status 0: printing read no byte past the quote's end).
+{
+    printf 'first\n~\n'
+    awk 'BEGIN { for (line = 1; line <= 8000; line++) printf "line %d of a long quote\n", line }'
+} >long_quote_start.kvt
+long_quote_end=$(wc -c <long_quote_start.kvt)
+{
+    cat long_quote_start.kvt
+    printf '~\n'
+    awk 'BEGIN { for (line = 1; line <= 100; line++) print "line " line " of the last quote" }'
+} >cut_after_printing.kvt
+long_quote_printed=$(
+    printf '\n'
+    tail -n +3 long_quote_start.kvt
+)
+for cut_to in $((long_quote_end + 1000)) $(($(wc -c <cut_after_printing.kvt) - 1)); do
+    cp cut_after_printing.kvt being_cut.kvt
+    preloaded_check "a file cut to $cut_to bytes once its quote of 202 KiB was printed" 255 \
+        "$long_quote_printed\n" 'vorsande: error reading the quotes file\n' "$at_7" \
+        VORSANDE_TEST_CUT=being_cut.kvt VORSANDE_TEST_CUT_TO="$cut_to" \
+        VORSANDE_TEST_CUT_AFTER_OUTPUT=$((${#long_quote_printed} + 1)) "$program" being_cut.kvt
+done

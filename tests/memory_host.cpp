@@ -52,8 +52,18 @@ void land_change_at(change_moment moment) {
     host.file = next.bytes;
     host.changes_seen += next.seen ? 1 : 0;
     ++host.changes_landed;
-    host.moments_passed[0] = 0;
-    host.moments_passed[1] = 0;
+    for (int& passed : host.moments_passed) {
+        passed = 0;
+    }
+}
+
+// A file that grows with each read, as another program appends to it, which the host sees.
+void append_before_read() {
+    memory_host_state& host = memory_host;
+    if (!host.appended_at_each_read.empty() && host.file.size() < host.appended_until) {
+        host.file += host.appended_at_each_read;
+        ++host.changes_seen;
+    }
 }
 
 } // namespace
@@ -64,12 +74,14 @@ bool host_open_quote_file(const char* name) {
     }
     ++memory_host.open_files;
     memory_host.position = 0;
+    memory_host.size_looked_at = memory_host.file.size();
     return true;
 }
 
 std::ptrdiff_t host_read_quote_file(unsigned char* into, std::size_t count) {
     memory_host_state& host = memory_host;
     land_change_at(change_moment::at_read);
+    append_before_read();
     if (++host.reads == host.failing_read || host.position == host.read_error_at) {
         return -1;
     }
@@ -98,7 +110,12 @@ bool host_seek_quote_file(file_offset offset) {
 bool host_quote_file_unchanged() {
     bool unchanged = memory_host.changes_seen == memory_host.changes_looked_at;
     memory_host.changes_looked_at = memory_host.changes_seen;
+    memory_host.size_looked_at = memory_host.file.size();
     return unchanged;
+}
+
+file_offset host_quote_file_size() {
+    return memory_host.size_looked_at;
 }
 
 bool host_close_quote_file() {
@@ -114,6 +131,7 @@ bool host_write_output(const char* bytes, std::size_t count) {
     if (memory_host.output_appends_to_file) {
         memory_host.file.append(bytes, count);
     }
+    land_change_at(change_moment::at_write);
     return true;
 }
 
@@ -134,4 +152,15 @@ bool host_clock(std::uint32_t& hundredths) {
 
 std::uint16_t host_process_id() {
     return memory_host.process_id;
+}
+
+const char* name_of(scan_path path) {
+    switch (path) {
+    case scan_path::sse2:
+        return "sse2";
+    case scan_path::avx2:
+        return "avx2";
+    default:
+        return "portable";
+    }
 }

@@ -259,22 +259,39 @@ TEST(quote_printer, a_file_changed_after_the_count_is_counted_again) {
     }
 }
 
-// A change after the count, then another after the check that found it: at the recount's
-// rewind, or in the middle of the recount (quote 1 is chosen first, so that the way to it
-// reads nothing). The run counts until a count finds the file as the check does.
+// A change after the count, then another after the check that found it: as the way to the
+// quote after the recount begins, or in the middle of the recount, where the file grows
+// (quote 1 is chosen first, so that the way to it reads nothing), which the recount finds
+// at its end, so that it takes no way to the quote. The run counts until a count finds the
+// file as the check does. A change at the recount's rewind is the recount's own: the host
+// looks at the file after the rewind, and the recount reads the file as it is then.
 TEST(quote_printer, a_file_that_changes_while_it_is_counted_again_is_counted_once_more) {
     SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
     std::string first = numbered_quotes(1, 30);
     std::string second = numbered_quotes(1, 50);
-    for (const changing_run& each : std::vector<changing_run>{
-             {"again at the rewind", two_thousand, clock_choosing(1500, 2000), {{first}, {second}}},
-             {"again within the recount",
-              "A\n~\nB\n",
-              clock_choosing(1, 2),
-              {{first}, {second, change_moment::at_read, 2}}},
+    struct recount_case {
+        changing_run run;
+        int seeks; // the ways to the quote taken, and the rewinds
+    };
+    for (const recount_case& each : std::vector<recount_case>{
+             {{"again at the next way to the quote",
+               two_thousand,
+               clock_choosing(1500, 2000),
+               {{first}, {second, change_moment::at_seek, 1}}},
+              5},
+             {{"again within the recount",
+               "A\n~\nB\n",
+               clock_choosing(1, 2),
+               {{first}, {second, change_moment::at_read, 2}}},
+              4},
+             {{"again at the rewind",
+               two_thousand,
+               clock_choosing(1500, 2000),
+               {{first}, {second}}},
+              3},
          }) {
-        expect_printed_as_from_the_last_file(each, 64);
-        EXPECT_EQ(memory_host.seeks, 5) << each.name; // three ways to the quote, two rewinds
+        expect_printed_as_from_the_last_file(each.run, 64);
+        EXPECT_EQ(memory_host.seeks, each.seeks) << each.run.name;
     }
 }
 
@@ -301,14 +318,91 @@ TEST(quote_printer, a_file_cut_short_while_its_quote_is_printed_fails) {
     EXPECT_EQ(memory_host.open_files, 0);
 }
 
+// Changes in the middle of the count that the host cannot see: the count finds the file's
+// end where its bound does not put it, before it or past it, and the file is counted again.
+TEST(quote_printer, a_count_that_finds_the_end_of_the_file_moved_counts_again) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    std::uint32_t clock = clock_choosing(1500, 2000);
+    for (const changing_run& each : std::vector<changing_run>{
+             {"rewritten shorter", two_thousand, clock, {{numbered_quotes(101, 130)}}},
+             {"grown",
+              two_thousand,
+              clock,
+              {{two_thousand + "\r\n~\r\n" + numbered_quotes(1, 99)}}},
+         }) {
+        changing_run unseen = each;
+        unseen.changes[0].moment = change_moment::at_read;
+        unseen.changes[0].passing = 3;
+        unseen.changes[0].seen = false;
+        expect_printed_as_from_the_last_file(unseen, 64);
+    }
+}
+
+// Another program appends to the file as fast as the run reads it. Each count reads no
+// further than the file's size when it began and finds it grown, and after the fourth the
+// run gives up, having read some fifteen times the file's first size. A count without that
+// bound read for as long as the file grew, here until it held a hundred times that size.
+TEST(quote_printer, a_file_that_grows_as_fast_as_it_is_read_is_counted_four_times) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    reset_memory_host();
+    memory_host.file = two_thousand;
+    memory_host.read_size = 64;
+    memory_host.appended_at_each_read = std::string(63, 'a') + "\n";
+    memory_host.appended_until = 100 * two_thousand.size();
+    memory_host.clock = clock_choosing(1500, 2000);
+    EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_failed);
+    EXPECT_EQ(memory_host.output, "");
+    EXPECT_EQ(memory_host.diagnostics, "vorsande: the quotes file keeps changing\n");
+    EXPECT_EQ(memory_host.open_files, 0);
+    EXPECT_LE(memory_host.bytes_read, 16 * two_thousand.size());
+}
+
+// Cut once its quote has been printed whole, to the quote's end and a thousand bytes, or to a
+// byte short of its size: the file now ends before where the count saw its data end, though
+// no read for the quote went there, and the run says so and fails, after the whole quote.
+// Grown then, the file is as counted up to where the count ended.
+TEST(quote_printer, a_file_cut_once_its_quote_is_printed_fails) {
+    SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
+    std::string quote;
+    for (int line = 1; line <= 100; ++line) {
+        quote += "line " + std::to_string(line) + " of the chosen quote\r\n";
+    }
+    std::string before = "A\r\n~\r\n" + quote;
+    std::string file = before + "~\r\n" + std::string(3000, 'c') + "\r\n";
+    struct cut_case {
+        const char* name;
+        std::string after_printing;
+        int status;
+    };
+    for (const cut_case& each : std::vector<cut_case>{
+             {"cut to the quote's end and a thousand bytes", file.substr(0, before.size() + 1000),
+              exit_failed},
+             {"cut by a byte", file.substr(0, file.size() - 1), exit_failed},
+             {"grown", file + "D\r\n", exit_printed},
+         }) {
+        changing_run run{each.name,
+                         file,
+                         clock_choosing(2, 3),
+                         {{each.after_printing, change_moment::at_write}}};
+        EXPECT_EQ(run_changing(run, 0), each.status) << each.name;
+        EXPECT_EQ(memory_host.changes_landed, 1U) << each.name;
+        EXPECT_EQ(memory_host.output, printed(quote)) << each.name;
+        EXPECT_EQ(memory_host.diagnostics,
+                  each.status == exit_failed ? "vorsande: error reading the quotes file\n" : "")
+            << each.name;
+        EXPECT_EQ(memory_host.open_files, 0) << each.name;
+    }
+}
+
 // Each seek of the run changes the file's size: the way to the quote and the recount's
-// rewind. The file is counted four times, and the last count stands only if the file stays.
+// rewind. The file is counted four times, each count the file as the rewind before it left
+// it, and the last count stands only if the file stays as the way to the quote begins.
 TEST(quote_printer, the_third_recount_is_the_last) {
     SKIP_WHERE_CHANGES_ARE_NOT_GUARDED_AGAINST();
     std::string shorter = numbered_quotes(1, 30);
     std::string longer = numbered_quotes(1, 31);
     std::vector<file_change> changes;
-    for (int change = 0; change < 6; ++change) {
+    for (int change = 0; change < 7; ++change) {
         changes.push_back({change % 2 == 0 ? longer : shorter});
     }
     changing_run settles{"settles", shorter, clock_choosing(7, 30),
@@ -498,6 +592,30 @@ TEST(quote_printer, failures_after_opening_give_status_255) {
         EXPECT_EQ(memory_host.output, each.expected_output) << each.name;
         EXPECT_EQ(memory_host.diagnostics, each.expected_diagnostics) << each.name;
         EXPECT_EQ(memory_host.open_files, 0) << each.name;
+    }
+}
+
+// No read is made past the Ctrl-Z that ends the data, whatever the file holds after it: here
+// every read past it fails, and a run that made one would fail with it. Each quote is chosen
+// in turn, with reads of many sizes, so that the Ctrl-Z falls at every place of a read and
+// of read_line's window.
+TEST(quote_printer, nothing_past_a_ctrl_z_is_read) {
+    const std::string file = "A\n~\nB\n\x1A"
+                             "junk\n~\nC\n";
+    const std::size_t after_ctrl_z = file.find('\x1A') + 1;
+    for (std::size_t read_size : {1, 2, 3, 5, 8, 64, 0}) {
+        for (quote_number wanted : {1, 2}) {
+            reset_memory_host();
+            memory_host.file = file;
+            memory_host.read_size = read_size;
+            memory_host.read_error_at = after_ctrl_z;
+            memory_host.clock = clock_choosing(wanted, 2);
+            std::string name =
+                "quote " + std::to_string(wanted) + ", reads of " + std::to_string(read_size);
+            EXPECT_EQ(run_with({"vorsande", "QUOTES.KVT"}), exit_printed) << name;
+            EXPECT_EQ(memory_host.output, wanted == 1 ? "\nA\n" : "\nB\n") << name;
+            EXPECT_EQ(memory_host.diagnostics, "") << name;
+        }
     }
 }
 

@@ -20,17 +20,6 @@
 #include <tuple>
 #include <vector>
 
-const char* name_of(scan_path path) {
-    switch (path) {
-    case scan_path::sse2:
-        return "sse2";
-    case scan_path::avx2:
-        return "avx2";
-    default:
-        return "portable";
-    }
-}
-
 // How gtest shows a scan.
 void PrintTo(scan_path path, std::ostream* stream) {
     *stream << name_of(path);
@@ -121,12 +110,19 @@ outcome by_the_passes(const trial& each, quote_number wanted) {
     return result;
 }
 
+// Whether the passes meet the read that fails: one at or before the Ctrl-Z that ends the data,
+// or the end of the file; none is made past it.
+bool meets_the_failing_read(const trial& each) {
+    return each.read_error_at != never && each.read_error_at <= each.file.find('\x1A') &&
+           each.read_error_at <= each.file.size();
+}
+
 // The lines of the file that the passes meet: the file after the change, and its bytes up to
 // the read that fails, where the data ends.
 lines lines_by_the_rules(const trial& each) {
     const std::string& file = each.changed_after_count ? each.file_after_count : each.file;
-    return reference::lines_of(each.read_error_at == never ? file
-                                                           : file.substr(0, each.read_error_at));
+    return reference::lines_of(meets_the_failing_read(each) ? file.substr(0, each.read_error_at)
+                                                            : file);
 }
 
 // A way past more separator lines than the file holds is not as counted: since a read failed
@@ -135,7 +131,7 @@ outcome by_the_rules(const trial& each, const lines& all, quote_number wanted) {
     outcome expected{};
     expected.counted = static_cast<quote_number>(reference::separator_count(all));
     bool reached = wanted <= expected.counted;
-    expected.read_failed = each.read_error_at != never;
+    expected.read_failed = meets_the_failing_read(each);
     expected.way = reached                ? pass_outcome::as_counted
                    : expected.read_failed ? pass_outcome::read_failed
                                           : pass_outcome::changed;
@@ -359,16 +355,15 @@ std::vector<trial> files_changed_after_the_count() {
     return trials;
 }
 
-// Random files, read in reads of some size, with every read at some offset failing: one at
-// or before a Ctrl-Z, so that the reads meet it. (Past one, whether they do is a matter of
-// how far the stream reads ahead.)
+// Random files, read in reads of some size, with every read at some offset failing: before
+// the Ctrl-Z that ends the data, where the reads meet it, or past it, where no read may.
 std::vector<trial> reads_that_fail() {
     std::mt19937 random(19);
     std::vector<trial> trials;
     for (int number = 0; number < 80; ++number) {
         std::string file = random_file(random, random() % 20);
         trial failing{"file " + std::to_string(number), file, 1 + random() % 300};
-        failing.read_error_at = random() % (std::min(file.size(), file.find('\x1A')) + 1);
+        failing.read_error_at = random() % (file.size() + 1);
         trials.push_back(failing);
     }
     return trials;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,22 @@ TEST(windows_console, a_character_cut_at_the_end_is_left_as_bytes) {
     EXPECT_EQ(given_for({"a\xF0\x9D\x84"}), (std::vector<std::string>{units({'a'})}));
     console_output left = cut_character_left();
     EXPECT_EQ(std::string(left.bytes, left.byte_count), "\xF0\x9D\x84");
+}
+
+// A write to the console that fails leaves the rest of the core's write unwritten: the
+// character that the write cut is still what is left of it, not what the write before held.
+TEST(windows_console, a_failed_write_leaves_the_character_that_it_cut) {
+    reset_windows_console();
+    std::string first = "a\xC3";
+    std::string second = "\xA9 b \xE8\xAA";
+    console_output next{};
+    begin_console_output(first.data(), first.size());
+    while (next_console_output(next)) {
+    }
+    begin_console_output(second.data(), second.size());
+    ASSERT_TRUE(next_console_output(next));
+    console_output left = cut_character_left();
+    EXPECT_EQ(std::string(left.bytes, left.byte_count), "\xE8\xAA");
 }
 
 // More characters than one write to the console takes: they come in several, none of which

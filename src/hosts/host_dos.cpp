@@ -115,6 +115,11 @@ bool host_quote_file_unchanged() {
     return true;
 }
 
+// Nor does it bound its count by the file's size: it would cost a seek to the end and back.
+file_offset host_quote_file_size() {
+    return ~file_offset{0};
+}
+
 bool host_close_quote_file() {
     return dos_succeeds(0x3E00, host.quote_file);
 }

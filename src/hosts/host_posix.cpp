@@ -123,6 +123,10 @@ bool host_quote_file_unchanged() {
     return unchanged;
 }
 
+file_offset host_quote_file_size() {
+    return static_cast<file_offset>(host.quote_status.st_size);
+}
+
 bool host_close_quote_file() {
     int result = close(host.quote_file);
     host.quote_file = -1;

@@ -280,6 +280,11 @@ bool host_quote_file_unchanged() {
     return unchanged;
 }
 
+file_offset host_quote_file_size() {
+    const BY_HANDLE_FILE_INFORMATION& last = host.quote_information;
+    return file_offset{last.nFileSizeHigh} << 32 | last.nFileSizeLow;
+}
+
 bool host_close_quote_file() {
     bool closed = CloseHandle(host.quote_file) != 0;
     host.quote_file = nullptr;

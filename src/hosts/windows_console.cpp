@@ -109,6 +109,10 @@ bool next_console_output(console_output& next) {
     }
 }
 
+// A write that failed was not all given: what it cut is still where it stood.
 console_output cut_character_left() {
+    if (console.write_at_hand) {
+        finish_write();
+    }
     return {nullptr, 0, reinterpret_cast<const char*>(console.staged), console.held_back};
 }

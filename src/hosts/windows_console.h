@@ -23,6 +23,7 @@ void begin_console_output(const char* bytes, std::size_t count);
 // The next thing to give the console of them; false once all of it has been given, but for a
 // character that their end cuts, which waits for the next write.
 bool next_console_output(console_output& next);
-// What the run's last write left of a character that it cut, as bytes: the core ends what it
-// writes with a line end, so it is empty but after a failed write.
+// What the run's last write left of a character that it cut, as bytes, also where that write
+// failed before all of it was given: the core ends what it writes with a line end, so it is
+// empty but after a failed write.
 console_output cut_character_left();

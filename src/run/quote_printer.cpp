@@ -116,8 +116,9 @@ void print_chosen_quote() {
     } while (!quote_printer.output_failed && read_line() && !is_separator_line());
 }
 
-// A file that ended, as the quote was printed, before where the count saw it end has shrunk
-// since: the read did not bring what the count read, and the quote printed is cut short.
+// A file that ends, as the quote is printed or once it has been, before where the count saw
+// its data end has shrunk since: what was printed need not be what the count read, and the
+// run fails as a read that did not bring it.
 bool reading_failed() {
     return !quote_read_whole();
 }
@@ -133,6 +134,7 @@ void report_failures() {
 
 int finish_run() {
     flush_output();
+    look_at_file_after_printing();
     bool closed = close_quote_file();
     report_failures();
     if (!closed) {
@@ -205,7 +207,7 @@ int run_quote_printer(int argument_count, char** arguments) {
         if (recounts == most_recounts) {
             return refuse_changing_file();
         }
-        rewind_quote_file();
+        rewind_to_count_again();
     }
     print_chosen_quote();
     return finish_run();

@@ -27,6 +27,7 @@
 // run would count it again (run/quote_printer.cpp).
 #include "run/separator_passes.h"
 
+#include "change_guards.h"
 #include "host.h"
 #include "run/checkpoints.h"
 #include "scan/separator_scan.h"
@@ -132,25 +133,44 @@ bool start_near(quote_number separator, quote_number& behind) {
 } // namespace
 
 quote_number count_separator_lines() {
-    lift_limit();
+    limit_reads_to(host_quote_file_size());
     quote_number counted =
         checkpoint_capacity > 0 ? count_with_checkpoints() : skip_separator_lines(every_separator);
     limit_to_data_end();
     return counted;
 }
 
-// The host is asked last, and always, so that it also sees a change made while the skip read:
-// one made at the seek to the file's start, where there is no checkpoint to prove, among them.
+// The host looks after the seek, so that a change made before it, at the seek among them, is
+// the count's to read, and only one made after it a change to what the count read. The first
+// count has the look of the opening.
+void rewind_to_count_again() {
+    rewind_quote_file();
+    host_quote_file_unchanged();
+}
+
+// A count that found the file's end moved has counted a changed file, and the way is not
+// taken. The host is asked last, and always, so that it also sees a change made while the
+// skip read: one made at the seek to the file's start, where there is no checkpoint to prove,
+// among them.
 pass_outcome go_past_separator_line(quote_number separator) {
     quote_number behind = 0;
-    bool as_counted = start_near(separator, behind) &&
+    bool as_counted = !stream_end_moved() && start_near(separator, behind) &&
                       behind + skip_separator_lines(separator - behind) == separator;
-    if (host_quote_file_unchanged() && as_counted && !stream_ended_short()) {
+    if (host_quote_file_unchanged() && as_counted && !stream_end_moved()) {
         return pass_outcome::as_counted;
     }
     return stream_read_failed() ? pass_outcome::read_failed : pass_outcome::changed;
 }
 
+// Only the file's size is looked at: any other change made as the quote was printed is not
+// looked for.
+void look_at_file_after_printing() {
+    if (guards_against_changes) {
+        host_quote_file_unchanged();
+        note_file_size(host_quote_file_size());
+    }
+}
+
 bool quote_read_whole() {
-    return !stream_read_failed() && !stream_ended_short();
+    return !stream_read_failed() && !stream_end_moved();
 }

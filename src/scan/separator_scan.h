@@ -21,9 +21,10 @@ struct separator_search {
 // search.piece_start as it stands at `to`, for the next stretch. Returns whether wanted came
 // down to 0. The scan looks for the Ctrl-Z that ends the data on its way: where it meets one
 // before wanted comes down to 0, it counts only the separator lines before it, sets ctrl_z to
-// it and goes no further. The scan may look at the 8 bytes before `from` (stretch_history), and
-// up to scan_overrun bytes past `to`; only those before `from` that belong to the piece that
-// runs into the stretch change a result.
+// it and goes no further. (A scan may also set ctrl_z to a Ctrl-Z that it met after the
+// separator line that brought wanted to 0; the data ends there all the same.) The scan may look at
+// the 8 bytes before `from` (stretch_history), and up to scan_overrun bytes past `to`; only those
+// before `from` that belong to the piece that runs into the stretch change a result.
 bool scan_separators(separator_search& search, const unsigned char* from, const unsigned char* to);
 
 // The ways to scan, one for each set of instructions: the portable one, which every machine

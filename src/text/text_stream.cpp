@@ -33,8 +33,10 @@ struct text_stream_state {
     bool read_failed;        // a read or a seek failed, so the data ended there; kept for the run
     file_offset read_offset; // where in the file the read area begins
     file_offset next_offset; // and where the next read begins
-    file_offset limit;       // no byte at or past it is read (limit_to_data_end)
-    bool ended_short;        // the file ended before the limit: it shrank since it was counted
+    file_offset limit;       // no byte at or past it is delivered (limit_reads_to)
+    bool limit_is_bound;     // the limit is a count's: a read there asks whether the file goes on
+    bool end_moved;          // since the count began, the file ended short of the limit or went on
+                             // past its bound: it changed since it was counted
 };
 text_stream_state stream;
 
@@ -46,9 +48,6 @@ void start_at(file_offset offset) {
     stream.next = read_area();
     stream.end = read_area();
     stream.at_end = false;
-    if (guards_against_changes) {
-        stream.ended_short = false;
-    }
     stream.read_offset = offset;
     stream.next_offset = offset;
 }
@@ -57,39 +56,69 @@ std::size_t undelivered() {
     return static_cast<std::size_t>(stream.end - stream.next);
 }
 
+// How many bytes the next read asks for: a read's worth, or what is left before the limit.
+std::size_t wanted_before_limit() {
+    file_offset next = stream.next_offset;
+    file_offset left = stream.limit > next ? stream.limit - next : 0;
+    return left < host_read_size ? static_cast<std::size_t>(left) : host_read_size;
+}
+
 // The read area begins where the read does even when it brings nothing, so that the offset of
-// `end` is where the data ended. The limit is reached like the end of the file, without a read.
+// `end` is where the data ended. The limit is reached like the end of the file, without a
+// read; but at a count's bound one byte is asked for, as the read at the end of a file would
+// be, and a byte that comes is dropped: the file has grown since the count began.
 void read_more() {
     stream.read_offset = stream.next_offset;
-    std::size_t wanted = host_read_size;
-    if (guards_against_changes) {
-        file_offset next = stream.next_offset;
-        file_offset left = stream.limit > next ? stream.limit - next : 0;
-        wanted = left < wanted ? static_cast<std::size_t>(left) : wanted;
+    std::size_t wanted = guards_against_changes ? wanted_before_limit() : host_read_size;
+    bool past_bound = guards_against_changes && wanted == 0 && stream.limit_is_bound;
+    std::ptrdiff_t count = 0;
+    if (wanted > 0 || past_bound) {
+        count = host_read_quote_file(read_area(), past_bound ? 1 : wanted);
     }
-    std::ptrdiff_t count = wanted > 0 ? host_read_quote_file(read_area(), wanted) : 0;
-    if (count <= 0) {
-        stream.read_failed = stream.read_failed || count < 0;
-        if (guards_against_changes) {
-            stream.ended_short = wanted > 0 && count == 0 && stream.limit != no_limit;
-        }
-        stream.at_end = true;
+    if (count > 0 && !past_bound) {
+        stream.next_offset += static_cast<file_offset>(count);
+        stream.end = read_area() + count;
         return;
     }
-    stream.next_offset += static_cast<file_offset>(count);
-    stream.end = read_area() + count;
+    stream.read_failed = stream.read_failed || count < 0;
+    if (guards_against_changes) {
+        bool shrunk = wanted > 0 && count == 0 && stream.limit != no_limit;
+        bool grown = past_bound && count > 0;
+        stream.end_moved = stream.end_moved || shrunk || grown;
+    }
+    stream.at_end = true;
+}
+
+// The next read, after the bytes not yet delivered, fewer than a window, which are moved in
+// front of the read area.
+void read_after_undelivered() {
+    std::size_t kept = undelivered();
+    unsigned char* kept_start = read_area() - kept;
+    std::memmove(kept_start, stream.next, kept);
+    stream.next = kept_start;
+    stream.end = read_area();
+    read_more();
 }
 
 // Reads until `count` bytes, no more than a window, lie from `next` on, or the data has ended.
 void hold(std::size_t count) {
     while (!stream.at_end && undelivered() < count) {
-        std::size_t kept = undelivered();
-        unsigned char* kept_start = read_area() - kept;
-        std::memmove(kept_start, stream.next, kept);
-        stream.next = kept_start;
-        stream.end = read_area();
-        read_more();
+        read_after_undelivered();
     }
+}
+
+std::size_t window_length() {
+    return undelivered() < line_window ? undelivered() : line_window;
+}
+
+// Ends the data at the first Ctrl-Z of the window, if there is one: whether there was.
+bool end_data_at_ctrl_z_in_window() {
+    const auto* found =
+        static_cast<const unsigned char*>(std::memchr(stream.next, ctrl_z, window_length()));
+    if (found != nullptr) {
+        end_data_at(found);
+    }
+    return found != nullptr;
 }
 
 } // namespace
@@ -98,10 +127,11 @@ void reset_text_stream() {
     stream = text_stream_state{};
 }
 
+// Until a count bounds them, reads go to the end of the file.
 bool open_quote_file(const char* name) {
     start_at(0);
     stream.read_failed = false;
-    lift_limit();
+    limit_reads_to(no_limit);
     return host_open_quote_file(name);
 }
 
@@ -136,26 +166,34 @@ bool seek_stream_to_separator(file_offset offset, unsigned char byte_before) {
     return true;
 }
 
+void limit_reads_to(file_offset end) {
+    if (guards_against_changes) {
+        stream.limit = end;
+        stream.limit_is_bound = true;
+        stream.end_moved = false;
+    }
+}
+
 void limit_to_data_end() {
     if (guards_against_changes) {
         stream.limit = offset_of(stream.end);
+        stream.limit_is_bound = false;
     }
 }
 
-void lift_limit() {
+void note_file_size(file_offset size) {
     if (guards_against_changes) {
-        stream.limit = no_limit;
+        stream.end_moved = stream.end_moved || size < stream.limit;
     }
 }
 
+// The bytes at hand are looked at for a Ctrl-Z before each read, so that no read is made past
+// one: a read there could fail, or bring what the file holds after its data, for nothing.
 stream_bytes fill_window() {
-    hold(line_window);
-    std::size_t count = undelivered() < line_window ? undelivered() : line_window;
-    const auto* found = static_cast<const unsigned char*>(std::memchr(stream.next, ctrl_z, count));
-    if (found != nullptr) {
-        end_data_at(found);
+    while (!end_data_at_ctrl_z_in_window() && !stream.at_end && undelivered() < line_window) {
+        read_after_undelivered();
     }
-    return {stream.next, found != nullptr ? found : stream.next + count};
+    return {stream.next, stream.next + window_length()};
 }
 
 stream_bytes untaken_stretch() {
@@ -191,6 +229,6 @@ bool stream_read_failed() {
     return stream.read_failed;
 }
 
-bool stream_ended_short() {
-    return guards_against_changes && stream.ended_short;
+bool stream_end_moved() {
+    return guards_against_changes && stream.end_moved;
 }

@@ -1,11 +1,11 @@
 // text_stream.h: the quotes file as a stream of bytes under the text-mode rules: read from the
 // host a large read at a time, ended at the first Ctrl-Z, and placed in the file by offset.
 //
-// Its bytes are taken in two ways, and each is looked at for a Ctrl-Z once, by whoever takes
-// it first. read_line takes a piece at a time from a window (fill_window), which the stream
-// has ended at the first Ctrl-Z. A pass takes the rest of a read at once (untaken_stretch):
-// the scan that the pass runs over it looks for a Ctrl-Z on its way, and the pass ends the
-// data where the scan met one (end_data_at).
+// Its bytes are taken in two ways, and each is looked at for a Ctrl-Z by whoever takes it,
+// before anything after it is read. read_line takes a piece at a time from a window
+// (fill_window), which the stream has ended at the first Ctrl-Z. A pass takes the rest of a
+// read at once (untaken_stretch): the scan that the pass runs over it looks for a Ctrl-Z on
+// its way, and the pass ends the data where the scan met one (end_data_at).
 #pragma once
 
 #include "text/line_pieces.h"
@@ -40,12 +40,19 @@ void rewind_quote_file();
 // with `byte_before` before it (at offset 0 there is none): whether the file still holds both.
 bool seek_stream_to_separator(file_offset offset, unsigned char byte_before);
 
-// Once the data has ended, no later read goes past where it ended, whatever the file holds
-// there by then: the passes after the count read no byte that it did not count. A file that
-// ends before the limit has shrunk since (stream_ended_short).
+// For a count: no read goes past `end`, the file's size when the count began (the largest
+// offset where the host cannot tell), so that a file that grows as fast as it is read is
+// still counted to an end. A file that ends before `end` has shrunk since; at `end` the
+// stream asks for one byte more, which it never delivers, and a file that gives it has grown
+// since (stream_end_moved).
+void limit_reads_to(file_offset end);
+// After the count: no later read goes past where its data ended, whatever the file holds
+// there by then, so that the passes after the count read no byte that it did not count. A
+// file that ends before has shrunk since (stream_end_moved).
 void limit_to_data_end();
-// Reads go on to the end of the file again, for a count from the start.
-void lift_limit();
+// The file's size as the host has found it since: one that ends before where the count's
+// data ended has shrunk since (stream_end_moved).
+void note_file_size(file_offset size);
 
 // For read_line: reads until a whole window lies from the next byte on, or the data has
 // ended, and gives the bytes there, at most a window, ended at the first Ctrl-Z.
@@ -65,5 +72,7 @@ file_offset offset_of(const unsigned char* byte);
 
 // Whether a read or a seek has failed since the file was opened, which ended the data there.
 bool stream_read_failed();
-// Whether the file ended before the limit since the last seek: it has shrunk since the count.
-bool stream_ended_short();
+// Whether, since the count began, the file has ended before the limit, or gone on past the
+// count's bound, or been found shorter than the limit (note_file_size): it is not the file
+// that was counted.
+bool stream_end_moved();

@@ -84,17 +84,6 @@ bool changed_runs_agree(const std::string& file, scan_path path, std::size_t rea
     return ended_printed(run_program(file, path, read_size, seed, {unseen}));
 }
 
-const char* name_of(scan_path path) {
-    switch (path) {
-    case scan_path::sse2:
-        return "sse2";
-    case scan_path::avx2:
-        return "avx2";
-    default:
-        return "portable";
-    }
-}
-
 } // namespace
 
 std::string disagreement_on(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run_windows_tests.sh: runs vorsande.exe under Wine on the end-to-end cases and on what only
 # Windows shows, and compares each quote it prints with what the Linux build prints on the
-# same file at the same pinned clock.
+# same file at the same pinned clock; and runs the host's guard against a changing file
+# through host_windows_test.exe, which the Windows build makes beside it.
 # Usage: run_windows_tests.sh LINUX_PROGRAM WINDOWS_BUILD_DIRECTORY DATA_DIRECTORY \
 #            CLOCK_PRELOAD [CLOCK_PRELOAD_32]
 # The clock of every run is pinned by the tests' own preload (tests/clock_preload.cpp):
@@ -14,6 +15,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 linux_program=$(realpath "$1")
 windows_program=$(realpath "$2/vorsande.exe")
+host_test=$(realpath "$2/host_windows_test.exe")
 data=$(realpath "$3")
 clock_preload=$(realpath "$4")
 clock_preload_32=${5:+$(realpath "$5")}
@@ -23,7 +25,8 @@ work=$(mktemp -d)
 # names of the command line as they are written here.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 export TZ=UTC
-unset DISPLAY VORSANDE_TEST_PROCESS_ID VORSANDE_TEST_CHANGE VORSANDE_TEST_CHANGE_TO
+unset DISPLAY VORSANDE_TEST_PROCESS_ID VORSANDE_TEST_CHANGE VORSANDE_TEST_CHANGE_TO \
+    VORSANDE_TEST_APPEND VORSANDE_TEST_CUT
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 drive_c=$WINEPREFIX/drive_c
 
@@ -199,6 +202,24 @@ windows_case "a missing name shown in the OEM code page" 1 \
     "$(cannot_open 'FEHLT-\x84\x94\x81-????\xeb\xe0.KVT')" '' "fehlt-äöü-Ελλάδα.kvt"
 windows_case "no wildcard expansion" 1 "$(cannot_open '*.KVT')" '' '*.kvt'
 windows_case "a name with a blank" 1 "$(cannot_open 'NO SUCH.KVT')" '' 'no such.kvt'
+
+# The host's guard against a quotes file that changes under the run, through the host itself
+# (host_windows_test.cpp): it must see each change made through another handle, and none
+# where nothing changed, and give the file's size as it is; and it refuses what the program
+# refuses.
+guard_checks=
+for each in "nothing changed since the opening" "an append" "nothing changed since" \
+    "a rewrite of the same size with a new time" "a truncation" "nothing changed at last"; do
+    guard_checks="${guard_checks}passed: $each\\n"
+done
+cp three.kvt guarded.kvt
+wine_at "$pinned_time" "$host_test" guarded.kvt >"$work/out" 2>"$work/err"
+check "the host's guard sees each change, and none where there is none" "$pinned_time" 0 \
+    "$guard_checks" '' $?
+for refused in NUL '\\.\pipe\vorsande' "a directory"; do
+    wine_at "$pinned_time" "$host_test" "$refused" >"$work/out" 2>"$work/err"
+    check "the host's guard: $refused refused" "$pinned_time" 1 'refused\n' '' $?
+done
 
 # windows_path PATH: the Windows name of PATH as a printf format, in which each backslash is
 # doubled.
