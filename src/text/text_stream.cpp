@@ -11,16 +11,22 @@ namespace {
 
 constexpr file_offset no_limit = ~file_offset{0};
 
-// Every read lands at the same aligned place, the read area. For read_line, the bytes not yet
-// delivered, fewer than a window, are moved in front of it before the next read, so that a
-// window always lies in one piece; for a pass, the last bytes of the read before it are
-// (stretch_history). A scan may look at the bytes before the bytes it is given, which never
-// reach back to the buffer's first byte, and up to scan_overrun bytes past the read area.
+// Every read lands at the same place, the read area, which begins a cache line: the system
+// copies a read into whole lines fastest, and the vector scans' loads of a block then cross no
+// line but the one that looks a byte back. In front of it lies room for a window, rounded up
+// to whole lines. For read_line, the bytes not yet delivered, fewer than a window, are moved
+// in front of it before the next read, so that a window always lies in one piece; for a pass,
+// the last bytes of the read before it are (stretch_history). A scan may look at the bytes
+// before the bytes it is given, which never reach back to the buffer's first byte, and up to
+// scan_overrun bytes past the read area.
 //
 // The bytes read and not yet delivered lie from `next` to `end`: read_line takes a piece of
 // them at a time, a pass all of them at once, and each moves `next` past what it has taken.
+constexpr std::size_t cache_line = 64;
+constexpr std::size_t room_before_reads = (line_window + cache_line - 1) / cache_line * cache_line;
+
 struct text_stream_state {
-    alignas(64) unsigned char buffer[line_window + host_read_size + scan_overrun];
+    alignas(cache_line) unsigned char buffer[room_before_reads + host_read_size + scan_overrun];
     const unsigned char* next;
     const unsigned char* end;
     bool at_end;             // the end of the file, a Ctrl-Z or a failure was met: no read follows
@@ -35,7 +41,7 @@ struct text_stream_state {
 text_stream_state stream;
 
 unsigned char* read_area() {
-    return stream.buffer + line_window;
+    return stream.buffer + room_before_reads;
 }
 
 void start_at(file_offset offset) {
