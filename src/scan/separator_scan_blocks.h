@@ -313,19 +313,37 @@ SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& 
 // Whether a set of instructions gives the loop each of its operations (see the head of the
 // file), with the types that the loop takes them to have: a set that lacks one, or gives it
 // another type, fails to build here rather than in the middle of the loop.
+//
+// Each argument is given as a value that converts to its type and to no other, so that an
+// operation that takes another type, to which the loop's would convert (a mask of 32 bits, say),
+// does not build; and the tally must be taken by reference, since a copy would add nothing up.
+template <typename type> struct exactly {
+    template <typename other, std::enable_if_t<std::is_same_v<other, type>, int> = 0>
+    operator other() const;
+};
+
+template <typename tally_type, typename = void> struct tally_taken_as_a_copy : std::false_type {};
+template <typename tally_type>
+struct tally_taken_as_a_copy<tally_type,
+                             std::void_t<decltype(tally_two_blocks(
+                                 std::declval<tally_type>(), exactly<const unsigned char*>{}))>>
+    : std::true_type {};
+
 template <typename instructions, typename tally_type> constexpr bool gives_block_operations() {
-    using bytes = const unsigned char*;
+    using bytes = exactly<const unsigned char*>;
     static_assert(std::is_empty_v<instructions>, "a set of instructions is named by an empty type");
     static_assert(std::is_same_v<decltype(block_masks_of(instructions{}, bytes{})), block_masks>,
                   "block_masks_of(set, block) gives the block's masks");
-    static_assert(std::is_same_v<decltype(bit_count(instructions{}, bits{})), std::size_t>,
+    static_assert(std::is_same_v<decltype(bit_count(instructions{}, exactly<bits>{})), std::size_t>,
                   "bit_count(set, bits) gives a count");
-    static_assert(
-        std::is_same_v<decltype(line_feed_or_ctrl_z(instructions{}, bytes{}, bytes{})), bytes>,
-        "line_feed_or_ctrl_z(set, from, to) gives a byte of the stretch, or null");
+    static_assert(std::is_same_v<decltype(line_feed_or_ctrl_z(instructions{}, bytes{}, bytes{})),
+                                 const unsigned char*>,
+                  "line_feed_or_ctrl_z(set, from, to) gives a byte of the stretch, or null");
     static_assert(
         std::is_same_v<decltype(tally_two_blocks(std::declval<tally_type&>(), bytes{})), bool>,
         "tally_two_blocks(tally, block) tells whether a line begins in the two blocks");
+    static_assert(!tally_taken_as_a_copy<tally_type>::value,
+                  "tally_two_blocks(tally, block) adds to the tally that it is given");
     static_assert(std::is_same_v<decltype(tally_type::lanes), const std::size_t> &&
                       two_blocks % tally_type::lanes == 0 && longest_run<tally_type> > 0,
                   "a tally counts in byte lanes that divide two blocks into whole loads");
