@@ -4,11 +4,13 @@
 Usage: bench/run_bench.py PROGRAM [--data DIR] [--rounds N]
 
 It makes its inputs once, deterministically, in DIR (default /tmp/vorsande-bench), and builds
-there a read floor (bench/read_floor.cpp, which only reads a file in the program's reads) and
-the tests' clock preload (tests/clock_preload.cpp), which pins each timed run's choice. For each input it runs the program, wc -l and the floor in turn,
-N rounds after a warm-up, and prints for each comparison the median of the per-round ratios,
-their spread (lowest and highest) and the ratio of the fastest runs; then the peak resident
-memory. The machine may be shared and noisy: only the ratios mean much.
+there the floors (bench/read_floor.cpp: the read floor only reads a file in the program's reads,
+the count floor counts its line feeds as well) and the tests' clock preload
+(tests/clock_preload.cpp), which pins each timed run's choice. For each input it runs the
+program, wc -l, the read floor and the count floor in turn, N rounds after a warm-up, and prints
+for each comparison the median of the per-round ratios, their spread (lowest and highest) and
+the ratio of the fastest runs; then the peak resident memory. The machine may be shared and
+noisy: only the ratios mean much.
 """
 
 import argparse
@@ -131,7 +133,7 @@ def clock_choosing(quote_total, wanted):
 
 
 def build_read_floor(data):
-    """The read floor, built into the data directory."""
+    """The read floor, built into the data directory; with --count it is the count floor."""
     path = os.path.join(data, "read_floor")
     subprocess.run(["c++", "-O2", "-o", path, os.path.join(SOURCES, "bench", "read_floor.cpp")],
                    check=True)
@@ -202,6 +204,14 @@ def peak_memory_kib(command, runs=9):
                                 check=True)
         peaks.append(int(result.stderr.strip().splitlines()[-1]))
     return statistics.median(peaks)
+
+
+def check_count(floor, path):
+    """The count floor counts as many line feeds as wc -l, so that it is timed doing its work."""
+    counted = subprocess.run([floor, "--count", path], stdout=subprocess.PIPE, check=True).stdout
+    lines = subprocess.run(["wc", "-l", path], stdout=subprocess.PIPE, check=True).stdout
+    if counted.split()[0] != lines.split()[0]:
+        sys.exit("the count floor counted %r line feeds in %s, wc -l %r" % (counted, path, lines))
 
 
 def check_output(command, environment, expected_text):
@@ -287,10 +297,13 @@ def main():
     rows += [("4.5 GiB sparse file, last quote", sparse, sparse_environment),
              ("1 GiB line after 10000 quotes", long_line, long_line_environment)]
     for name, path, environment in rows:
-        program_times, wc_times, floor_times = rounds_of(
-            [([program, path], environment), (["wc", "-l", path], None), ([floor, path], None)],
+        check_count(floor, path)
+        program_times, wc_times, floor_times, count_times = rounds_of(
+            [([program, path], environment), (["wc", "-l", path], None), ([floor, path], None),
+             ([floor, "--count", path], None)],
             arguments.rounds)
-        report(name, program_times, ("wc -l", wc_times), ("floor", floor_times))
+        report(name, program_times, ("wc -l", wc_times), ("floor", floor_times),
+               ("count", count_times))
     report_utf16(program, arguments, clock_preload)
     # Both unpinned: the clock preload would count against the program.
     small_memory = peak_memory_kib([program, small])

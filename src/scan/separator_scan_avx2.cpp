@@ -49,25 +49,20 @@ AVX2 bits mask_of(const __m256i (&halves)[2]) {
     return bits{low} | bits{high} << 32;
 }
 
-AVX2 bool any_line_starts(const avx2_block& compared) {
-    __m256i starts = _mm256_or_si256(compared.starts[0], compared.starts[1]);
-    return _mm256_testz_si256(starts, starts) == 0;
-}
-
 AVX2 block_masks block_masks_of(avx2 /*set*/, const unsigned char* block) {
     avx2_block compared = compare(block);
-    return {mask_of(compared.separators), mask_of(compared.ctrl_z), any_line_starts(compared)};
+    return {mask_of(compared.separators), mask_of(compared.ctrl_z), mask_of(compared.starts)};
 }
 
 AVX2 std::size_t bit_count(avx2 /*set*/, bits set) {
     return static_cast<std::size_t>(__builtin_popcountll(set));
 }
 
-// Two blocks a turn, both bytes at once, and the first one found only where some are; loads
-// past `to` stay within the stream's overrun.
+// Two blocks a turn, both bytes with one comparison (line_feed_or_ctrl_z_bit), and the first
+// one found only where some are; loads past `to` stay within the stream's overrun.
 AVX2 const unsigned char* line_feed_or_ctrl_z(avx2 /*set*/, const unsigned char* from,
                                               const unsigned char* to) {
-    const __m256i feeds = _mm256_set1_epi8(static_cast<char>(line_feed));
+    const __m256i either_bit = _mm256_set1_epi8(static_cast<char>(line_feed_or_ctrl_z_bit));
     const __m256i ctrl_zs = _mm256_set1_epi8(static_cast<char>(ctrl_z));
     constexpr std::size_t turn = 2 * block_size;
     static_assert(scan_overrun >= turn, "a turn that begins before `to` stays in the buffer");
@@ -76,8 +71,7 @@ AVX2 const unsigned char* line_feed_or_ctrl_z(avx2 /*set*/, const unsigned char*
         for (std::size_t quarter = 0; quarter < 4; ++quarter) {
             __m256i here =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + quarter * 32));
-            found[quarter] =
-                _mm256_or_si256(_mm256_cmpeq_epi8(here, feeds), _mm256_cmpeq_epi8(here, ctrl_zs));
+            found[quarter] = _mm256_cmpeq_epi8(_mm256_or_si256(here, either_bit), ctrl_zs);
         }
         __m256i any = _mm256_or_si256(_mm256_or_si256(found[0], found[1]),
                                       _mm256_or_si256(found[2], found[3]));
@@ -96,17 +90,26 @@ AVX2 const unsigned char* line_feed_or_ctrl_z(avx2 /*set*/, const unsigned char*
 // The separator lines of a run, counted in each of 32 byte lanes: a marked line start is
 // 0xFF, -1, and subtracting it adds one. The Ctrl-Z bytes of the run are gathered apart.
 struct avx2_tally {
+    static constexpr std::size_t lanes = 32;
     __m256i per_lane;
     __m256i ctrl_z;
 };
 
-AVX2 bool tally_block(avx2_tally& tally, const unsigned char* block) {
-    avx2_block compared = compare(block);
-    for (std::size_t half = 0; half < 2; ++half) {
-        tally.per_lane = _mm256_sub_epi8(tally.per_lane, compared.separators[half]);
-        tally.ctrl_z = _mm256_or_si256(tally.ctrl_z, compared.ctrl_z[half]);
+AVX2 bool tally_two_blocks(avx2_tally& tally, const unsigned char* blocks) {
+    avx2_block first = compare(blocks);
+    avx2_block second = compare(blocks + block_size);
+    __m256i starts = _mm256_or_si256(_mm256_or_si256(first.starts[0], first.starts[1]),
+                                     _mm256_or_si256(second.starts[0], second.starts[1]));
+    if (_mm256_testz_si256(starts, starts) != 0) {
+        return false;
     }
-    return any_line_starts(compared);
+    for (const avx2_block& compared : {first, second}) {
+        for (std::size_t half = 0; half < 2; ++half) {
+            tally.per_lane = _mm256_sub_epi8(tally.per_lane, compared.separators[half]);
+            tally.ctrl_z = _mm256_or_si256(tally.ctrl_z, compared.ctrl_z[half]);
+        }
+    }
+    return true;
 }
 
 // The lanes summed by eights into four 64-bit sums, and those summed.

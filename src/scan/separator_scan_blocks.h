@@ -10,16 +10,25 @@
 // no line feed before them, so the comparison does not see them. Even a line that begins at a
 // block's first byte has its first piece start 252 bytes on or more, in the block that begins
 // 192 bytes on (252 rounded down to whole blocks) or later. So a piece can only start in a
-// block that begins 192 bytes or more after the block in which the last line began. When the loop
-// comes to such a block, and no line begins at the block's first byte, it crosses the line at hand
-// instead: it searches for the line's end and looks only at its piece starts on the way, then goes
-// on from the block that holds the line feed.
+// block that begins 192 bytes or more after the block in which the last line began. When the
+// loop comes to such a block, and no line begins at the block's first byte, it crosses the
+// line at hand instead: it searches for the line's end and looks only at its piece starts on
+// the way, then goes on from the block that holds the line feed. A line that ends within its
+// piece, as most lines do, costs that search alone.
 //
 // Most of a file is lines that begin every block or two. There the loop counts a run of
-// blocks at once (count_blocks): it adds up the separator lines of each block without
-// finding where they lie, and stops before a block in which a piece might start. It takes the
-// blocks one at a time only where it must find a separator line (the one that brings the
-// count to 0), at the stretch's first and last blocks, and where a long line is crossed.
+// blocks at once (count_runs_of_blocks), two blocks a turn: it adds up their separator lines
+// without finding where they lie, as long as a line begins somewhere in each two. That alone
+// keeps pieces out of them. A line has a piece past its first only where its line feed lies
+// 256 bytes or more after its start (line_pieces.h). Where a line begins in the 128 bytes
+// before two blocks and again in the two blocks themselves, no piece starts in them: a line
+// that begins in them has its next piece 252 bytes on or more, past their end, and the line
+// that runs into them, which began in those 128 bytes, ends before the line that begins in
+// them, fewer than 256 bytes on. So a run keeps no track of where lines began, and a turn
+// costs one test for a line start. It stops before two blocks in which no line begins, and
+// the loop crosses the line that runs through them, as above. It takes blocks one at a time
+// where it must find a separator line (the one that brings the count to 0), and at the
+// stretch's first and last blocks.
 //
 // Each block is compared with the Ctrl-Z that ends the data too. Where the loop meets one, the
 // stretch ends there: a run that holds one is counted again up to it, block by block.
@@ -34,9 +43,11 @@
 //   bit_count(set, bits)                how many bits of a mask are set;
 //   line_feed_or_ctrl_z(set, from, to)  the first line feed or Ctrl-Z from `from` on, before
 //                                       `to`, or null;
-//   tally_block(tally, block)           adds a block's separator lines to a run's tally, and
-//                                       tells whether a line begins in the block;
-//   tally_total(tally)                  what the run's tally found.
+//   tally_two_blocks(tally, block)      whether a line begins in the two blocks from `block`
+//                                       on; if one does, adds their separator lines to the
+//                                       run's tally;
+//   tally_total(tally)                  what the run's tally found;
+// and the tally's type says how many byte lanes it counts in (tally_type::lanes).
 #pragma once
 
 #include "scan/scan_implementations.h"
@@ -70,19 +81,30 @@ constexpr auto quiet_for_a_piece =
     static_cast<std::ptrdiff_t>(shortest_cut_piece / block_size * block_size);
 static_assert(quiet_for_a_piece == 3 * block_size, "a piece starts three blocks on or later");
 
-// A run counts at most 63 blocks: the tallies keep a byte for each byte of a load, which
-// counts at most 4 separator lines a block (one for each 16-byte load of SSE2) and must not
-// pass 255. Each separator line takes two bytes ("~" and the line feed before it), so a
-// block holds at most 32 of them, and a run is counted only while it holds fewer than those
-// still wanted.
-constexpr std::size_t longest_run = 255 / 4;
-constexpr quote_number most_separators_in_a_block = block_size / 2;
+// A line feed (0A) and a Ctrl-Z (1A) differ in one bit alone. With that bit set, both bytes
+// are 1A and no other byte is, so that a search for either takes one comparison a load.
+constexpr unsigned char line_feed_or_ctrl_z_bit = line_feed ^ ctrl_z;
+static_assert((line_feed_or_ctrl_z_bit & (line_feed_or_ctrl_z_bit - 1)) == 0 &&
+                  (line_feed | line_feed_or_ctrl_z_bit) == ctrl_z,
+              "a line feed and a Ctrl-Z differ in one bit, which the Ctrl-Z has");
+
+// Two blocks, the step of a run.
+constexpr std::size_t two_blocks = 2 * block_size;
+
+// A tally keeps a byte for each byte of a load, which counts the separator lines at its place
+// in each load of a run: one a load at most, and it must not pass 255. So a run counts at most
+// as many turns of two blocks as that allows, 63 for loads of 32 bytes and 31 for loads of 16.
+// Each separator line takes two bytes ("~" and the line feed before it), so two blocks hold at
+// most 64 of them, and a run is counted only while it holds fewer than those still wanted.
+template <typename tally_type>
+constexpr std::size_t longest_run = 255 / (two_blocks / tally_type::lanes);
+constexpr quote_number most_separators_in_two_blocks = two_blocks / 2;
 
 // What the comparisons of one block found, one bit for each of its bytes.
 struct block_masks {
     bits separators; // the line starts that hold the mark
     bits ctrl_z;     // the Ctrl-Z bytes
-    bool any_start;  // whether a line begins in the block at all
+    bits starts;     // the line starts: where the byte before holds a line feed
 };
 
 // What the tally of a run found.
@@ -116,17 +138,31 @@ SCAN_INLINE bool line_may_run_into_piece(const vector_stretch& stretch, std::siz
            !(at > 0 && stretch.from[at - 1] == line_feed);
 }
 
-// Where the piece began that runs at `at`: at the last line start before it, whose first piece
-// cannot reach so far (see the head of the file), or, where the line began before the stretch,
-// where piece_start says. The search back for the line's start stops at the stretch's first
-// byte.
+// Where the piece began that runs at `at`: at the last line start at or before it, whose first
+// piece cannot reach so far (see the head of the file), or, where the line began before the
+// stretch, where piece_start says. The blocks are searched back from the one that holds `at`:
+// the last line began in one a few blocks back at most, but where the stretch began inside a
+// piece. A line start at the stretch's first byte is piece_start's to tell.
+template <typename instructions>
 SCAN_INLINE std::ptrdiff_t current_piece(const vector_stretch& stretch, std::size_t at,
                                          const separator_search& search) {
-    std::size_t line_start = stretch.start_block < 0 ? 0 : at;
-    while (line_start > 0 && stretch.from[line_start - 1] != line_feed) {
-        --line_start;
+    if (stretch.start_block < 0) {
+        return search.piece_start;
     }
-    return line_start > 0 ? static_cast<std::ptrdiff_t>(line_start) : search.piece_start;
+    std::size_t block = at - at % block_size;
+    bits up_to_at = ~bits{0} >> (block_size - 1 - at % block_size);
+    for (;;) {
+        bits starts = block_masks_of(instructions{}, stretch.from + block).starts & up_to_at;
+        if (starts != 0) {
+            std::size_t line_start = block + block_size - 1 - __builtin_clzll(starts);
+            return line_start > 0 ? static_cast<std::ptrdiff_t>(line_start) : search.piece_start;
+        }
+        if (block == 0) {
+            return search.piece_start;
+        }
+        block -= block_size;
+        up_to_at = ~bits{0};
+    }
 }
 
 // The data ends at the Ctrl-Z `at` bytes into the stretch, and so does the stretch.
@@ -136,14 +172,23 @@ SCAN_INLINE void end_stretch_at(vector_stretch& stretch, std::size_t at, separat
     search.ctrl_z = stretch.from + at;
 }
 
-// Crosses the long line that runs at `at`: a search finds its end, and only its piece starts
-// are looked at on the way. Returns the block where the loop goes on, the one that holds the
-// line feed; or the end of the stretch, when the line runs past it (piece_start is then set)
-// or when wanted has come down to 0 (found_at is then set).
+// Where the piece at hand at `at` began at the earliest: in the block in which the last line
+// began, or, where the stretch began inside a piece and no line has begun since, where
+// piece_start says.
+SCAN_INLINE std::ptrdiff_t earliest_piece_start(const vector_stretch& stretch,
+                                                const separator_search& search) {
+    return stretch.start_block >= 0 ? stretch.start_block : search.piece_start;
+}
+
+// Crosses the line that runs at `at`, which may be long: a search finds its end, and only its
+// piece starts are looked at on the way. Returns the block where the loop goes on, the one that
+// holds the line feed; or the end of the stretch, when the line runs past it (piece_start is then
+// set) or when wanted has come down to 0 (found_at is then set). A line that ends within the piece
+// at hand, counted from where that began at the earliest, holds no later piece
+// (ends_within_its_piece), and is crossed without a look back for where the piece began.
 template <typename instructions>
-SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
-                                        separator_search& search) {
-    std::ptrdiff_t piece = current_piece(stretch, at, search);
+SCAN_INLINE std::size_t cross_line(vector_stretch& stretch, std::size_t at,
+                                   separator_search& search) {
     const unsigned char* feed =
         line_feed_or_ctrl_z(instructions{}, stretch.from + at, stretch.from + stretch.length);
     if (feed != nullptr && *feed == ctrl_z) {
@@ -152,7 +197,13 @@ SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
     }
     std::size_t line_end =
         feed != nullptr ? static_cast<std::size_t>(feed - stretch.from) : stretch.length;
-    if (count_marked_pieces_after(stretch.from, piece, static_cast<std::ptrdiff_t>(line_end),
+    auto line_end_offset = static_cast<std::ptrdiff_t>(line_end);
+    if (feed != nullptr &&
+        ends_within_its_piece(earliest_piece_start(stretch, search), line_end_offset)) {
+        return line_end - line_end % block_size;
+    }
+    std::ptrdiff_t piece = current_piece<instructions>(stretch, at, search);
+    if (count_marked_pieces_after(stretch.from, piece, line_end_offset,
                                   stretch.from + stretch.length, stretch.wanted)) {
         search.found_at = stretch.from + piece;
         return stretch.length;
@@ -164,43 +215,44 @@ SCAN_INLINE std::size_t cross_long_line(vector_stretch& stretch, std::size_t at,
     return line_end - line_end % block_size;
 }
 
-// How many blocks from `at` on may be counted at once: none at the stretch's first block,
-// whose first byte follows rules of its own, nor in its last block if that is not whole, nor
-// when so few separator lines are wanted that the run might hold the last of them.
-SCAN_INLINE std::size_t blocks_to_count(const vector_stretch& stretch, std::size_t at) {
+// How many turns of two blocks from `at` on may be counted at once: none at the stretch's
+// first block, whose first byte follows rules of its own, nor in its last blocks if they are
+// not whole, nor when so few separator lines are wanted that the run might hold the last of
+// them. A run begins only where no piece can start in its first block (line_may_run_into_piece):
+// a line began in the two blocks before, or begins at the block's first byte, or begins in the
+// block after the long line that was crossed to it. In each case the line that runs into the
+// run's first two blocks ends before a piece of it could start there, as with a turn in the
+// middle of a run (see the head of the file).
+template <typename tally_type>
+SCAN_INLINE std::size_t turns_to_count(const vector_stretch& stretch, std::size_t at) {
     if (at == 0) {
         return 0;
     }
-    std::size_t whole_blocks = (stretch.length - at) / block_size;
-    quote_number fewer_than_wanted = (stretch.wanted - 1) / most_separators_in_a_block;
-    std::size_t blocks = whole_blocks < longest_run ? whole_blocks : longest_run;
-    return fewer_than_wanted < blocks ? static_cast<std::size_t>(fewer_than_wanted) : blocks;
+    SCAN_INVARIANT(!line_may_run_into_piece(stretch, at));
+    std::size_t whole_turns = (stretch.length - at) / two_blocks;
+    quote_number fewer_than_wanted = (stretch.wanted - 1) / most_separators_in_two_blocks;
+    std::size_t turns =
+        whole_turns < longest_run<tally_type> ? whole_turns : longest_run<tally_type>;
+    return fewer_than_wanted < turns ? static_cast<std::size_t>(fewer_than_wanted) : turns;
 }
 
-// Counts the separator lines of up to `blocks` blocks from `at` on, and stops before a block
-// in which a piece might start. Two blocks a turn, with the check between them, keep the loop
-// short. A run that meets a Ctrl-Z is not counted: the stretch ends at the Ctrl-Z instead, and
-// the loop goes on from where the run began.
-template <typename tally_type>
-SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::size_t blocks,
-                              separator_search& search) {
+// Counts the separator lines of up to `turns` turns of two blocks from `at` on, and stops
+// before two blocks in which no line begins; returns whether it stopped so, for the loop to
+// cross the line that runs through them. A run that meets a Ctrl-Z is not counted: the
+// stretch ends at the Ctrl-Z instead, and the loop goes on from where the run began. After a
+// run, the last line start lies in one of its last two blocks, and the loop is told which.
+template <typename instructions, typename tally_type>
+SCAN_INLINE bool count_runs_of_blocks(vector_stretch& stretch, std::size_t& at, std::size_t turns,
+                                      separator_search& search) {
     tally_type tally{};
     std::size_t run_start = at;
-    std::size_t end = at + blocks * block_size;
-    std::ptrdiff_t start_block = stretch.start_block;
-    auto quiet_so_far = [&start_block](std::size_t block) {
-        return static_cast<std::ptrdiff_t>(block) - start_block >= quiet_for_a_piece;
-    };
-    while (at < end && !quiet_so_far(at)) {
-        start_block =
-            tally_block(tally, stretch.from + at) ? static_cast<std::ptrdiff_t>(at) : start_block;
-        at += block_size;
-        if (at == end || quiet_so_far(at)) {
-            break;
-        }
-        start_block =
-            tally_block(tally, stretch.from + at) ? static_cast<std::ptrdiff_t>(at) : start_block;
-        at += block_size;
+    std::size_t end = at + turns * two_blocks;
+    while (at < end && tally_two_blocks(tally, stretch.from + at)) {
+        at += two_blocks;
+    }
+    bool no_line_begins = at < end;
+    if (at == run_start) {
+        return no_line_begins;
     }
     run_total total = tally_total(tally);
     if (__builtin_expect(total.ctrl_z, 0)) {
@@ -208,11 +260,14 @@ SCAN_INLINE void count_blocks(vector_stretch& stretch, std::size_t& at, std::siz
             std::memchr(stretch.from + run_start, ctrl_z, at - run_start));
         end_stretch_at(stretch, static_cast<std::size_t>(found - stretch.from), search);
         at = run_start;
-        return;
+        return false;
     }
     SCAN_INVARIANT(at <= stretch.length && total.separators < stretch.wanted);
-    stretch.start_block = start_block;
     stretch.wanted -= total.separators;
+    std::size_t last_block = at - block_size;
+    bool began_in_last = block_masks_of(instructions{}, stretch.from + last_block).starts != 0;
+    stretch.start_block = static_cast<std::ptrdiff_t>(began_in_last ? last_block : at - two_blocks);
+    return no_line_begins;
 }
 
 // A block's mask, limited to the bytes of the stretch.
@@ -242,31 +297,56 @@ SCAN_INLINE std::size_t nth_set_bit(bits set, quote_number n) {
 
 // Where the piece began that runs on past the end of the stretch. (A piece after the last line
 // start there would have been crossed to.)
+template <typename instructions>
 SCAN_INLINE void leave_stretch(const vector_stretch& stretch, separator_search& search) {
     search.wanted = stretch.wanted;
     if (stretch.length > 0) {
         auto length = static_cast<std::ptrdiff_t>(stretch.length);
-        search.piece_start = stretch.from[stretch.length - 1] == line_feed
-                                 ? 0
-                                 : current_piece(stretch, stretch.length, search) - length;
+        search.piece_start =
+            stretch.from[stretch.length - 1] == line_feed
+                ? 0
+                : current_piece<instructions>(stretch, stretch.length, search) - length;
+        SCAN_INVARIANT(search.piece_start <= 0);
     }
 }
 
 // Whether a set of instructions gives the loop each of its operations (see the head of the
 // file), with the types that the loop takes them to have: a set that lacks one, or gives it
 // another type, fails to build here rather than in the middle of the loop.
+//
+// Each argument is given as a value that converts to its type and to no other, so that an
+// operation that takes another type, to which the loop's would convert (a mask of 32 bits, say),
+// does not build; and the tally must be taken by reference, since a copy would add nothing up.
+template <typename type> struct exactly {
+    template <typename other, std::enable_if_t<std::is_same_v<other, type>, int> = 0>
+    operator other() const;
+};
+
+template <typename tally_type, typename = void> struct tally_taken_as_a_copy : std::false_type {};
+template <typename tally_type>
+struct tally_taken_as_a_copy<tally_type,
+                             std::void_t<decltype(tally_two_blocks(
+                                 std::declval<tally_type>(), exactly<const unsigned char*>{}))>>
+    : std::true_type {};
+
 template <typename instructions, typename tally_type> constexpr bool gives_block_operations() {
-    using bytes = const unsigned char*;
+    using bytes = exactly<const unsigned char*>;
     static_assert(std::is_empty_v<instructions>, "a set of instructions is named by an empty type");
     static_assert(std::is_same_v<decltype(block_masks_of(instructions{}, bytes{})), block_masks>,
                   "block_masks_of(set, block) gives the block's masks");
-    static_assert(std::is_same_v<decltype(bit_count(instructions{}, bits{})), std::size_t>,
+    static_assert(std::is_same_v<decltype(bit_count(instructions{}, exactly<bits>{})), std::size_t>,
                   "bit_count(set, bits) gives a count");
+    static_assert(std::is_same_v<decltype(line_feed_or_ctrl_z(instructions{}, bytes{}, bytes{})),
+                                 const unsigned char*>,
+                  "line_feed_or_ctrl_z(set, from, to) gives a byte of the stretch, or null");
     static_assert(
-        std::is_same_v<decltype(line_feed_or_ctrl_z(instructions{}, bytes{}, bytes{})), bytes>,
-        "line_feed_or_ctrl_z(set, from, to) gives a byte of the stretch, or null");
-    static_assert(std::is_same_v<decltype(tally_block(std::declval<tally_type&>(), bytes{})), bool>,
-                  "tally_block(tally, block) tells whether a line begins in the block");
+        std::is_same_v<decltype(tally_two_blocks(std::declval<tally_type&>(), bytes{})), bool>,
+        "tally_two_blocks(tally, block) tells whether a line begins in the two blocks");
+    static_assert(!tally_taken_as_a_copy<tally_type>::value,
+                  "tally_two_blocks(tally, block) adds to the tally that it is given");
+    static_assert(std::is_same_v<decltype(tally_type::lanes), const std::size_t> &&
+                      two_blocks % tally_type::lanes == 0 && longest_run<tally_type> > 0,
+                  "a tally counts in byte lanes that divide two blocks into whole loads");
     static_assert(
         std::is_same_v<decltype(tally_total(std::declval<const tally_type&>())), run_total>,
         "tally_total(tally) gives the run's total");
@@ -285,10 +365,14 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
     SCAN_INVARIANT(from <= to && search.piece_start <= 0 && search.wanted > 0);
     vector_stretch stretch = stretch_of(from, to, search);
     std::size_t at = 0;
+    // Where no line begins in two blocks, the line that runs through them is crossed at once,
+    // as at a block in which a piece might start: no piece of it that began before them has
+    // gone uncounted, and a line that ends within its piece takes one search for its end.
+    bool line_runs_on = false;
     while (at < stretch.length) {
         SCAN_INVARIANT(at % block_size == 0);
-        if (__builtin_expect(line_may_run_into_piece(stretch, at), 0)) {
-            at = cross_long_line<instructions>(stretch, at, search);
+        if (__builtin_expect(line_runs_on || line_may_run_into_piece(stretch, at), 0)) {
+            at = cross_line<instructions>(stretch, at, search);
             if (stretch.wanted == 0 || at == stretch.length) {
                 search.wanted = stretch.wanted;
                 return stretch.wanted == 0;
@@ -296,10 +380,11 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
             stretch.start_block = static_cast<std::ptrdiff_t>(at);
         }
         std::size_t run_start = at;
-        count_blocks<tally_type>(stretch, at, blocks_to_count(stretch, at), search);
+        line_runs_on = count_runs_of_blocks<instructions, tally_type>(
+            stretch, at, turns_to_count<tally_type>(stretch, at), search);
         // A run that counted blocks goes on after them; one that met a Ctrl-Z at its first
         // byte has ended the stretch there.
-        if (at != run_start || at == stretch.length) {
+        if (line_runs_on || at != run_start || at == stretch.length) {
             continue;
         }
         block_masks masks = block_masks_of(instructions{}, from + at);
@@ -313,7 +398,7 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
         }
         bits separators = separators_within_stretch(masks.separators, stretch, at, search);
         stretch.start_block =
-            masks.any_start ? static_cast<std::ptrdiff_t>(at) : stretch.start_block;
+            masks.starts != 0 ? static_cast<std::ptrdiff_t>(at) : stretch.start_block;
         std::size_t count = bit_count(instructions{}, separators);
         if (count >= stretch.wanted) {
             search.found_at = from + at + nth_set_bit(separators, stretch.wanted);
@@ -323,6 +408,6 @@ SCAN_INLINE bool scan_blocks(separator_search& search, const unsigned char* from
         stretch.wanted -= count;
         at += block_size;
     }
-    leave_stretch(stretch, search);
+    leave_stretch<instructions>(stretch, search);
     return false;
 }

@@ -54,7 +54,7 @@ SCAN_INLINE block_masks block_masks_of(sse2 /*set*/, const unsigned char* block)
     sse2_block compared = compare(block);
     bool any_ctrl_z = _mm_movemask_epi8(either_of_four(compared.ctrl_z)) != 0;
     return {mask_of(compared.separators), any_ctrl_z ? mask_of(compared.ctrl_z) : 0,
-            _mm_movemask_epi8(either_of_four(compared.starts)) != 0};
+            mask_of(compared.starts)};
 }
 
 // Without the popcnt instruction, which x86-64's baseline lacks.
@@ -65,18 +65,17 @@ SCAN_INLINE std::size_t bit_count(sse2 /*set*/, bits set) {
     return static_cast<std::size_t>((set * 0x0101010101010101) >> 56);
 }
 
-// A block a turn, both bytes at once, and the first one found only where some are; a load past
-// `to` stays within the stream's overrun.
+// A block a turn, both bytes with one comparison (line_feed_or_ctrl_z_bit), and the first one
+// found only where some are; a load past `to` stays within the stream's overrun.
 SCAN_INLINE const unsigned char* line_feed_or_ctrl_z(sse2 /*set*/, const unsigned char* from,
                                                      const unsigned char* to) {
-    const __m128i feeds = _mm_set1_epi8(static_cast<char>(line_feed));
+    const __m128i either_bit = _mm_set1_epi8(static_cast<char>(line_feed_or_ctrl_z_bit));
     const __m128i ctrl_zs = _mm_set1_epi8(static_cast<char>(ctrl_z));
     for (const unsigned char* bytes = from; bytes < to; bytes += block_size) {
         __m128i found[4];
         for (std::size_t quarter = 0; quarter < 4; ++quarter) {
             __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + quarter * 16));
-            found[quarter] =
-                _mm_or_si128(_mm_cmpeq_epi8(here, feeds), _mm_cmpeq_epi8(here, ctrl_zs));
+            found[quarter] = _mm_cmpeq_epi8(_mm_or_si128(here, either_bit), ctrl_zs);
         }
         if (_mm_movemask_epi8(either_of_four(found)) != 0) {
             const unsigned char* first = bytes + __builtin_ctzll(mask_of(found));
@@ -89,17 +88,25 @@ SCAN_INLINE const unsigned char* line_feed_or_ctrl_z(sse2 /*set*/, const unsigne
 // The separator lines of a run, counted in each of 16 byte lanes: a marked line start is
 // 0xFF, -1, and subtracting it adds one. The Ctrl-Z bytes of the run are gathered apart.
 struct sse2_tally {
+    static constexpr std::size_t lanes = 16;
     __m128i per_lane;
     __m128i ctrl_z;
 };
 
-SCAN_INLINE bool tally_block(sse2_tally& tally, const unsigned char* block) {
-    sse2_block compared = compare(block);
-    for (const __m128i& quarter : compared.separators) {
-        tally.per_lane = _mm_sub_epi8(tally.per_lane, quarter);
+SCAN_INLINE bool tally_two_blocks(sse2_tally& tally, const unsigned char* blocks) {
+    sse2_block first = compare(blocks);
+    sse2_block second = compare(blocks + block_size);
+    __m128i starts = _mm_or_si128(either_of_four(first.starts), either_of_four(second.starts));
+    if (_mm_movemask_epi8(starts) == 0) {
+        return false;
     }
-    tally.ctrl_z = _mm_or_si128(tally.ctrl_z, either_of_four(compared.ctrl_z));
-    return _mm_movemask_epi8(either_of_four(compared.starts)) != 0;
+    for (const sse2_block& compared : {first, second}) {
+        for (const __m128i& quarter : compared.separators) {
+            tally.per_lane = _mm_sub_epi8(tally.per_lane, quarter);
+        }
+        tally.ctrl_z = _mm_or_si128(tally.ctrl_z, either_of_four(compared.ctrl_z));
+    }
+    return true;
 }
 
 // The lanes summed by eights into two 64-bit sums, and those summed.

@@ -58,6 +58,14 @@ inline std::size_t piece_length(const unsigned char* piece, const unsigned char*
     }
 }
 
+// Whether a line ends within the piece that begins at `piece`, both counted from the line: it
+// does where its end lies fewer than 256 bytes after that piece began, since a piece of 252 to
+// 254 bytes ends before a character that runs on past the 255th. Such a line holds no later
+// piece, and the rule need not look at its bytes.
+inline bool ends_within_its_piece(std::ptrdiff_t piece, std::ptrdiff_t line_end) {
+    return line_end - piece <= static_cast<std::ptrdiff_t>(longest_line);
+}
+
 // Counts the pieces of a line that begin with the mark off `wanted`: those after the one that
 // begins at `piece`, up to the line's end at `line_end`, both counted from `line`. The bytes
 // before `available` may be looked at. Returns true when wanted comes down to 0, with `piece`
@@ -66,6 +74,11 @@ inline std::size_t piece_length(const unsigned char* piece, const unsigned char*
 inline bool count_marked_pieces_after(const unsigned char* line, std::ptrdiff_t& piece,
                                       std::ptrdiff_t line_end, const unsigned char* available,
                                       quote_number& wanted) {
+    // Most lines end within their first piece. (Pieces of 255 bytes always are told so by the
+    // test after piece_length alone.)
+    if (pieces_end_between_characters && ends_within_its_piece(piece, line_end)) {
+        return false;
+    }
     for (;;) {
         std::size_t length = piece_length(line + piece, available);
         if (length == 0 || piece + static_cast<std::ptrdiff_t>(length) >= line_end) {

@@ -22,16 +22,22 @@ constexpr unsigned char utf16_low_byte_first_mark[] = {0xFF, 0xFE};
 constexpr unsigned char utf16_high_byte_first_mark[] = {0xFE, 0xFF};
 constexpr file_offset utf16_text_start = sizeof utf16_low_byte_first_mark;
 
-// Every read lands at the same aligned place, the read area. For read_line, the bytes not yet
-// delivered, fewer than a window, are moved in front of it before the next read, so that a
-// window always lies in one piece; for a pass, the last bytes of the read before it are
-// (stretch_history). A scan may look at the bytes before the bytes it is given, which never
-// reach back to the buffer's first byte, and up to scan_overrun bytes past the read area.
+// Every read lands at the same place, the read area, which begins a cache line: the system
+// copies a read into whole lines fastest, and the vector scans' loads of a block then cross no
+// line but the one that looks a byte back. In front of it lies room for a window, rounded up
+// to whole lines. For read_line, the bytes not yet delivered, fewer than a window, are moved
+// in front of it before the next read, so that a window always lies in one piece; for a pass,
+// the last bytes of the read before it are (stretch_history). A scan may look at the bytes
+// before the bytes it is given, which never reach back to the buffer's first byte, and up to
+// scan_overrun bytes past the read area.
 //
 // The bytes read and not yet delivered lie from `next` to `end`: read_line takes a piece of
 // them at a time, a pass all of them at once, and each moves `next` past what it has taken.
+constexpr std::size_t cache_line = 64;
+constexpr std::size_t room_before_reads = (line_window + cache_line - 1) / cache_line * cache_line;
+
 struct text_stream_state {
-    alignas(64) unsigned char buffer[line_window + host_read_size + scan_overrun];
+    alignas(cache_line) unsigned char buffer[room_before_reads + host_read_size + scan_overrun];
     const unsigned char* next;
     const unsigned char* end;
     bool at_end;             // the end of the file, a Ctrl-Z or a failure was met: no read follows
@@ -60,7 +66,7 @@ static_assert(host_read_size - most_utf16_held >= utf16_decoding_gap(most_utf16_
               "a read of UTF-16 decodes where it lies");
 
 unsigned char* read_area() {
-    return stream.buffer + line_window;
+    return stream.buffer + room_before_reads;
 }
 
 void start_at(file_offset offset) {
