@@ -58,7 +58,7 @@ text_stream_state stream;
 // A read of UTF-16 lands at the end of the read area and is decoded into the UTF-8 that the
 // stream delivers, from the start of the read area on: two thirds of the area, after the bytes
 // of the character that the read before cut, leave the decoding its gap and the UTF-8 its room.
-constexpr std::size_t utf16_read_size = (host_read_size - 96) / 3 * 2;
+constexpr std::size_t utf16_read_size = (host_read_size - 288) / 3 * 2;
 constexpr std::size_t most_utf16_held = utf16_read_size + sizeof text_stream_state::cut_character;
 static_assert(most_utf8_from_utf16(most_utf16_held) <= host_read_size,
               "the UTF-8 of a read fits in the read area");

@@ -23,15 +23,19 @@ namespace {
 
 // A byte of UTF-8 lies as many bytes of UTF-16 after the start of the decoding as twice the
 // bytes before it, less 2 for each character of 2 bytes before it and 4 for each of 3 or 4.
-// So the decoding notes where it stands, in both, each time its UTF-8 has grown by 512 bytes
-// or a little more (a milestone): a stretch between two milestones in which the two grew as 1
-// to 2 holds only characters below 0x80, and a byte in it is placed without looking at the
-// bytes; elsewhere the bytes are counted from the milestone on, or from the byte placed last
-// where that lies between (the count places a checkpoint's first byte and then the next one).
-// 512 bytes keep the count short and the milestones of a read to 2 KiB.
+// So the decoding notes where it stands, in both (a milestone): at its start, at both ends of
+// each run of 1024 units below 0x80 or more, and elsewhere once its UTF-8 has passed the next
+// multiple of 512 bytes. A stretch between two milestones in which the two grew as 1 to 2
+// holds only characters below 0x80, and a byte in it is placed without looking at the bytes;
+// elsewhere the bytes are counted from the milestone on, fewer than 1536 and a character, most
+// of them eight at a time, or from the byte placed last where that lies between (the count
+// places a checkpoint's first byte and then the next one). The milestones of a read take
+// 2 KiB.
 constexpr std::size_t milestone_spacing = 512;
-// Every read of the stream decodes into its read area, which the UTF-8 never outgrows.
-constexpr std::size_t most_milestones = host_read_size / milestone_spacing + 2;
+// Every read of the stream decodes into its read area, which the UTF-8 never outgrows, and
+// the milestones come at most two to a spacing: a run takes two, and one of 1024 bytes
+// passes two multiples.
+constexpr std::size_t most_milestones = 2 * (host_read_size / milestone_spacing) + 4;
 
 // Where a decoding stands: the bytes of UTF-16 that it has taken, and of UTF-8 written.
 struct decoding_place {
@@ -49,10 +53,9 @@ struct utf16_state {
     utf16_path path;              // the one chosen, or not_chosen before the first decoding
     const unsigned char* decoded; // the UTF-8 of the last decoding
     decoding_place end;           // where it ended
-    // Milestone k is where the decoding stood when its UTF-8 first reached k times the spacing,
-    // at most a step of the decoding past it.
-    milestone milestones[most_milestones];
+    milestone milestones[most_milestones]; // in the order of the decoding
     std::size_t milestone_count;
+    std::size_t next_milestone; // where the UTF-8 next passes a multiple of the spacing
     decoding_place last_placed; // the character that the last byte placed lies in, or 0 0
 };
 utf16_state utf16;
@@ -146,13 +149,11 @@ std::size_t leading_ascii_units(const unsigned char* bytes, const ascii_vectors&
 }
 
 template <utf16_order order>
-std::size_t copy_ascii_units_sse2(const unsigned char* from, std::size_t units, unsigned char* into,
-                                  std::size_t room) {
+std::size_t copy_ascii_units_sse2(const unsigned char* from, std::size_t units,
+                                  unsigned char* into) {
     const ascii_vectors vectors = ascii_vectors_for<order>();
-    // A step begins before `room` units are copied, and takes no unit past `units`.
-    std::size_t most = units < room + 31 ? units : room + 31;
     std::size_t copied = 0;
-    for (; copied + 32 <= most; copied += 32) {
+    for (; copied + 32 <= units; copied += 32) {
         const unsigned char* bytes = from + 2 * copied;
         __m128i first = load_16(bytes);
         __m128i second = load_16(bytes + 16);
@@ -167,8 +168,7 @@ std::size_t copy_ascii_units_sse2(const unsigned char* from, std::size_t units, 
             return copied + leading_ascii_units(bytes, vectors);
         }
     }
-    most = units < room + 15 ? units : room + 15;
-    for (; copied + 16 <= most; copied += 16) {
+    for (; copied + 16 <= units; copied += 16) {
         const unsigned char* bytes = from + 2 * copied;
         __m128i first = load_16(bytes);
         __m128i second = load_16(bytes + 16);
@@ -178,13 +178,13 @@ std::size_t copy_ascii_units_sse2(const unsigned char* from, std::size_t units, 
             return copied + leading_ascii_units(bytes, vectors);
         }
     }
-    return copy_ascii_units_one_by_one<order>(from, units < room ? units : room, into, copied);
+    return copy_ascii_units_one_by_one<order>(from, units, into, copied);
 }
 
-// With AVX2, 32 units in a load, 64 in a step, which test all at once for a bit that no unit
+// With AVX2, 16 units in a load, 64 or 128 in a step, which test all at once for a bit that no unit
 // below 0x80 has; packing works in the halves of 16 bytes, so the quarters of 8 are put back
 // in order. A step is stored before it is tested, as with SSE2, which is why the decoding
-// keeps a gap of 64 bytes. Where fewer than a step are left, the loop of SSE2 goes on.
+// keeps a gap of 128 bytes. Where fewer than a step are left, the loop of SSE2 goes on.
 #define UTF16_AVX2 __attribute__((target("avx2")))
 
 // The low bytes of 32 units, packed in each half of 16 bytes, so that the quarters of 8 stand
@@ -230,62 +230,78 @@ UTF16_AVX2 std::uint32_t ascii_units_at_32(const unsigned char* bytes, __m256i a
 }
 
 // How many units below 0x80 lead the step at `bytes`, which holds one that is not.
-UTF16_AVX2 std::size_t leading_ascii_units_64(const unsigned char* bytes, __m256i above_ascii) {
-    std::uint32_t ascii = ascii_units_at_32(bytes, above_ascii);
-    if (ascii != 0xFFFFFFFF) {
-        return static_cast<std::size_t>(__builtin_ctz(~ascii));
+UTF16_AVX2 std::size_t leading_ascii_units_of_step(const unsigned char* bytes,
+                                                   __m256i above_ascii) {
+    std::size_t leading = 0;
+    for (;; leading += 32, bytes += 64) {
+        std::uint32_t ascii = ascii_units_at_32(bytes, above_ascii);
+        if (ascii != 0xFFFFFFFF) {
+            return leading + static_cast<std::size_t>(__builtin_ctz(~ascii));
+        }
     }
-    return 32 +
-           static_cast<std::size_t>(__builtin_ctz(~ascii_units_at_32(bytes + 64, above_ascii)));
+}
+
+// Copies the 32 units of two loads as their low bytes, and or-es their bits and those bytes
+// into `loads` and `packed`.
+template <utf16_order order>
+UTF16_AVX2 void copy_32(const unsigned char* bytes, unsigned char* into, __m256i& loads,
+                        __m256i& packed) {
+    __m256i first = load_32(bytes);
+    __m256i second = load_32(bytes + 32);
+    __m256i low_bytes = packed_low_bytes<order>(first, second);
+    store_32(into, in_order(low_bytes));
+    loads = _mm256_or_si256(loads, _mm256_or_si256(first, second));
+    packed = _mm256_or_si256(packed, low_bytes);
 }
 
 template <utf16_order order>
 UTF16_AVX2 std::size_t copy_ascii_units_avx2(const unsigned char* from, std::size_t units,
-                                             unsigned char* into, std::size_t room) {
+                                             unsigned char* into) {
     const __m256i above_ascii = _mm256_set1_epi16(
         static_cast<short>(order == utf16_order::low_byte_first ? 0xFF80 : 0x80FF));
-    std::size_t most = units < room + 63 ? units : room + 63;
+    // The first steps of a run are of 64 units, so that one that a character soon ends, as in
+    // text with a quotation mark or a dash now and then, does less for nothing.
     std::size_t copied = 0;
-    for (; copied + 64 <= most; copied += 64) {
+    if (copied + 64 <= units) {
+        __m256i loads = _mm256_setzero_si256();
+        __m256i packed = _mm256_setzero_si256();
+        copy_32<order>(from, into, loads, packed);
+        copy_32<order>(from + 64, into + 32, loads, packed);
+        if (!all_ascii_32<order>(loads, packed, above_ascii)) {
+            return leading_ascii_units_of_step(from, above_ascii);
+        }
+        copied = 64;
+    }
+    for (; copied + 128 <= units; copied += 128) {
         const unsigned char* bytes = from + 2 * copied;
-        __m256i first = load_32(bytes);
-        __m256i second = load_32(bytes + 32);
-        __m256i third = load_32(bytes + 64);
-        __m256i fourth = load_32(bytes + 96);
-        __m256i low_bytes = packed_low_bytes<order>(first, second);
-        __m256i more_low_bytes = packed_low_bytes<order>(third, fourth);
-        store_32(into + copied, in_order(low_bytes));
-        store_32(into + copied + 32, in_order(more_low_bytes));
-        __m256i loads =
-            _mm256_or_si256(_mm256_or_si256(first, second), _mm256_or_si256(third, fourth));
-        if (!all_ascii_32<order>(loads, _mm256_or_si256(low_bytes, more_low_bytes), above_ascii)) {
-            return copied + leading_ascii_units_64(bytes, above_ascii);
+        __m256i loads = _mm256_setzero_si256();
+        __m256i packed = _mm256_setzero_si256();
+        copy_32<order>(bytes, into + copied, loads, packed);
+        copy_32<order>(bytes + 64, into + copied + 32, loads, packed);
+        copy_32<order>(bytes + 128, into + copied + 64, loads, packed);
+        copy_32<order>(bytes + 192, into + copied + 96, loads, packed);
+        if (!all_ascii_32<order>(loads, packed, above_ascii)) {
+            return copied + leading_ascii_units_of_step(bytes, above_ascii);
         }
     }
-    if (copied >= room) {
-        return copied;
-    }
-    return copied + copy_ascii_units_sse2<order>(from + 2 * copied, units - copied, into + copied,
-                                                 room - copied);
+    return copied + copy_ascii_units_sse2<order>(from + 2 * copied, units - copied, into + copied);
 }
 
 #endif
 
 // Copies the units below 0x80 that the `units` units at `from` begin with into `into`, as the
-// bytes that they are, at least `room` of them where there are so many (a step of the vectors
-// may take some more); returns how many. Those that the vectors leave are taken one at a time.
+// bytes that they are; returns how many. Those that the vectors leave are taken one at a time.
 template <utf16_order order, utf16_path path>
-std::size_t copy_ascii_units(const unsigned char* from, std::size_t units, unsigned char* into,
-                             std::size_t room) {
+std::size_t copy_ascii_units(const unsigned char* from, std::size_t units, unsigned char* into) {
 #if VECTOR_UTF16
     if (path == utf16_path::avx2) {
-        return copy_ascii_units_avx2<order>(from, units, into, room);
+        return copy_ascii_units_avx2<order>(from, units, into);
     }
     if (path == utf16_path::sse2) {
-        return copy_ascii_units_sse2<order>(from, units, into, room);
+        return copy_ascii_units_sse2<order>(from, units, into);
     }
 #endif
-    return copy_ascii_units_one_by_one<order>(from, units < room ? units : room, into, 0);
+    return copy_ascii_units_one_by_one<order>(from, units, into, 0);
 }
 
 // Decodes the character whose UTF-16 begins at place.taken; false where the bytes end before
@@ -324,32 +340,39 @@ bool decode_character(const unsigned char* from, std::size_t count, unsigned cha
     return true;
 }
 
-// Decodes until the UTF-8 reaches `target`, or a step past it; false where the bytes ended first.
-template <utf16_order order, utf16_path path>
-bool decode_up_to(const unsigned char* from, std::size_t count, unsigned char* into, bool data_ends,
-                  std::size_t target, decoding_place& place) {
-    while (place.written < target) {
-        std::size_t copied =
-            copy_ascii_units<order, path>(from + place.taken, (count - place.taken) / 2,
-                                          into + place.written, target - place.written);
-        place.taken += 2 * copied;
-        place.written += copied;
-        // The characters that follow, up to the next unit below 0x80.
-        while (place.written < target) {
-            if (!decode_character<order>(from, count, into, data_ends, place)) {
-                return false;
-            }
-            if (count - place.taken >= 2 && unit_at<order>(from + place.taken) < 0x80) {
-                break;
-            }
-        }
+// A table that is full takes no more: a byte is then counted from a milestone further back.
+void note_milestone(const decoding_place& place) {
+    if (utf16.milestone_count < most_milestones) {
+        utf16.milestones[utf16.milestone_count++] = {static_cast<std::uint32_t>(place.taken),
+                                                     static_cast<std::uint32_t>(place.written)};
     }
-    return true;
+    utf16.next_milestone = (place.written / milestone_spacing + 1) * milestone_spacing;
 }
 
-void note_milestone(const decoding_place& place) {
-    utf16.milestones[utf16.milestone_count++] = {static_cast<std::uint32_t>(place.taken),
-                                                 static_cast<std::uint32_t>(place.written)};
+void note_milestone_if_passed(const decoding_place& place) {
+    if (place.written >= utf16.next_milestone) {
+        note_milestone(place);
+    }
+}
+
+// Decodes the run of units below 0x80 at place.taken, all of it, and notes the milestones
+// that it passes.
+template <utf16_order order, utf16_path path>
+void decode_ascii_run(const unsigned char* from, std::size_t count, unsigned char* into,
+                      decoding_place& place) {
+    decoding_place start = place;
+    std::size_t copied = copy_ascii_units<order, path>(
+        from + place.taken, (count - place.taken) / 2, into + place.written);
+    place.taken += 2 * copied;
+    place.written += copied;
+    if (copied >= 2 * milestone_spacing) {
+        if (start.written > utf16.milestones[utf16.milestone_count - 1].written) {
+            note_milestone(start);
+        }
+        note_milestone(place);
+    } else {
+        note_milestone_if_passed(place);
+    }
 }
 
 template <utf16_order order, utf16_path path>
@@ -358,11 +381,16 @@ decoding_place decode_in_order(const unsigned char* from, std::size_t count, uns
     decoding_place place{0, 0};
     utf16.milestone_count = 0;
     note_milestone(place);
-    while (decode_up_to<order, path>(from, count, into, data_ends,
-                                     utf16.milestone_count * milestone_spacing, place)) {
-        note_milestone(place);
+    for (;;) {
+        decode_ascii_run<order, path>(from, count, into, place);
+        // The characters that follow, up to the next unit below 0x80.
+        do {
+            if (!decode_character<order>(from, count, into, data_ends, place)) {
+                return place;
+            }
+            note_milestone_if_passed(place);
+        } while (count - place.taken < 2 || unit_at<order>(from + place.taken) >= 0x80);
     }
-    return place;
 }
 
 // The decoding with AVX2 is built for AVX2 whole, and takes every function that it calls into
@@ -466,12 +494,18 @@ std::size_t utf16_bytes_behind(std::size_t decoded) {
     if (decoded >= utf16.end.written) {
         return utf16.end.taken;
     }
-    // The last milestone at or before the byte, and the place after it.
-    std::size_t index = decoded / milestone_spacing;
-    index = index < utf16.milestone_count ? index : utf16.milestone_count - 1;
-    if (utf16.milestones[index].written > decoded) {
-        --index;
+    // The last milestone at or before the byte, and the place after it. The first is at 0.
+    std::size_t low = 0;
+    std::size_t high = utf16.milestone_count;
+    while (high - low > 1) {
+        std::size_t middle = low + (high - low) / 2;
+        if (utf16.milestones[middle].written <= decoded) {
+            low = middle;
+        } else {
+            high = middle;
+        }
     }
+    std::size_t index = low;
     milestone before = utf16.milestones[index];
     decoding_place after = utf16.end;
     if (index + 1 < utf16.milestone_count) {

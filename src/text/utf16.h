@@ -21,9 +21,9 @@ constexpr std::size_t most_utf8_from_utf16(std::size_t count) {
 }
 // The decoding may write into the buffer that it reads from, ahead of where it reads, as long
 // as the UTF-8 begins at least this many bytes before the UTF-16: what it writes then never
-// reaches a byte that it has still to read, though it stores up to 64 bytes at a time.
+// reaches a byte that it has still to read, though it stores up to 128 bytes at a time.
 constexpr std::size_t utf16_decoding_gap(std::size_t count) {
-    return count / 2 + 64;
+    return count / 2 + 128;
 }
 
 // The ways to copy the units below 0x80, which most text is made of: one at a time, which every
