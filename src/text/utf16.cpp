@@ -30,7 +30,7 @@ namespace {
 // elsewhere the bytes are counted from the milestone on, fewer than 1536 and a character, most
 // of them eight at a time, or from the byte placed last where that lies between (the count
 // places a checkpoint's first byte and then the next one). The milestones of a read take
-// 2 KiB.
+// 4 KiB.
 constexpr std::size_t milestone_spacing = 512;
 // Every read of the stream decodes into its read area, which the UTF-8 never outgrows, and
 // the milestones come at most two to a spacing: a run takes two, and one of 1024 bytes
