@@ -98,6 +98,16 @@ def make_long_line_file(path, short_quotes, line_bytes):
     return short_quotes + 2
 
 
+def make_utf16_file(source, path):
+    """The text of the file source, which is ASCII, as UTF-16 with the low byte of each unit
+    first, after its byte-order mark: as Notepad saves "Unicode"."""
+    if not os.path.exists(path):
+        with open(source, "rb") as text, open(path, "wb") as file:
+            file.write(b"\xff\xfe")
+            for block in iter(lambda: text.read(8 << 20), b""):
+                file.write(block.decode("ascii").encode("utf-16-le"))
+
+
 # 2026-01-01 00:00:00 UTC, in hundredths of a second since 1970.
 CLOCK_BASE = 1767225600 * 100
 
@@ -227,6 +237,24 @@ def machine():
         platform.system(), platform.release())
 
 
+def report_utf16(program, arguments, clock_preload):
+    """The last quote of 256 MiB of ordinary quotes stored as UTF-16, against the same text
+    as UTF-8: the cost of decoding it, the reads of twice the bytes among it."""
+    utf8 = os.path.join(arguments.data, "medium.kvt")
+    utf16 = os.path.join(arguments.data, "medium_utf16.kvt")
+    quote_total = make_text_file(utf8, 256 << 20, 3)
+    make_utf16_file(utf8, utf16)
+    clock, last = clock_choosing(quote_total, quote_total)
+    environment = pinned_environment(clock_preload, clock)
+    assert last == quote_total
+    expected = check_output([program, utf8], environment, b"\n")
+    if check_output([program, utf16], environment, b"\n") != expected:
+        sys.exit("the UTF-16 file printed another quote than its text in UTF-8")
+    utf16_times, utf8_times = rounds_of([([program, utf16], environment),
+                                         ([program, utf8], environment)], arguments.rounds)
+    report("256 MiB as UTF-16, last quote", utf16_times, ("UTF-8", utf8_times))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
@@ -276,6 +304,7 @@ def main():
             arguments.rounds)
         report(name, program_times, ("wc -l", wc_times), ("floor", floor_times),
                ("count", count_times))
+    report_utf16(program, arguments, clock_preload)
     # Both unpinned: the clock preload would count against the program.
     small_memory = peak_memory_kib([program, small])
     large_memory = peak_memory_kib([program, large])

@@ -8,6 +8,7 @@
 #include "scan/separator_scan.h"
 #include "text/line_reader.h"
 #include "text/text_stream.h"
+#include "text/utf16.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,7 @@ memory_host_state memory_host;
 void reset_memory_host() {
     memory_host = memory_host_state{};
     reset_text_stream();
+    reset_utf16();
     reset_line_reader();
     reset_separator_scan();
     reset_checkpoints();

@@ -131,23 +131,27 @@ bool begins_with(const wchar_t* text, const wchar_t* start) {
     return true;
 }
 
+// Whether a path in the device namespace, after \\.\ or \\?\, is a file's on a drive (X:\...)
+// or on a share (UNC\...). A drive alone (\\.\C:) is its volume, which is a device.
+bool is_path_on_a_disk(const wchar_t* path) {
+    bool letter = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    return (letter && path[1] == L':' && path[2] == L'\\') || begins_with(path, L"UNC\\");
+}
+
 // Whether the name reaches a device or a pipe, whose opening can have effects of its own (a
 // pipe's server is connected, a serial line raises its control lines). The system gives the
 // names of devices (NUL, CON, COM1, and on older systems C:\any\nul) the full path \\.\NAME,
-// and the device namespace \\.\ holds the pipes too; after \\?\ only a drive or UNC\ is
-// a file's path.
+// and the device namespace, \\.\ or \\?\, holds the pipes and the volumes too; there only a
+// path on a drive or a share is a file's.
 bool names_a_device(const wchar_t* wide) {
     DWORD size = sizeof full_name / sizeof full_name[0];
     DWORD length = GetFullPathNameW(wide, size, full_name, nullptr);
     if (length == 0 || length >= size) {
         return true;
     }
-    if (begins_with(full_name, L"\\\\.\\")) {
-        return true;
-    }
-    const wchar_t* path = full_name + 4;
-    return begins_with(full_name, L"\\\\?\\") && !begins_with(path, L"UNC\\") &&
-           !(path[0] != L'\0' && path[1] == L':');
+    bool device_namespace =
+        begins_with(full_name, L"\\\\.\\") || begins_with(full_name, L"\\\\?\\");
+    return device_namespace && !is_path_on_a_disk(full_name + 4);
 }
 
 // Only a file on a disk is a quotes file: what opens despite names_a_device as a character

@@ -1,15 +1,26 @@
-// text_stream.cpp: the stream over the host's quotes file: its buffer, its reads and the
-// Ctrl-Z that ends its data.
+// text_stream.cpp: the stream over the host's quotes file: its buffer, its reads, the
+// byte-order mark at its start, and the Ctrl-Z that ends its data.
 #include "text/text_stream.h"
 
 #include "change_guards.h"
 #include "host.h"
+#include "text/utf16.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr file_offset no_limit = ~file_offset{0};
+
+// How the file holds its text, as its first bytes tell: as the bytes that the stream delivers
+// (UTF-8, after its mark or without one, or a code page), or as UTF-16, which it decodes.
+enum class stored_text : unsigned char { bytes, utf16_low_byte_first, utf16_high_byte_first };
+
+// The byte-order marks, and where the text after each begins.
+constexpr unsigned char utf8_mark[] = {0xEF, 0xBB, 0xBF};
+constexpr unsigned char utf16_low_byte_first_mark[] = {0xFF, 0xFE};
+constexpr unsigned char utf16_high_byte_first_mark[] = {0xFE, 0xFF};
+constexpr file_offset utf16_text_start = sizeof utf16_low_byte_first_mark;
 
 // Every read lands at the same place, the read area, which begins a cache line: the system
 // copies a read into whole lines fastest, and the vector scans' loads of a block then cross no
@@ -37,8 +48,22 @@ struct text_stream_state {
     bool limit_is_bound;     // the limit is a count's: a read there asks whether the file goes on
     bool end_moved;          // since the count began, the file ended short of the limit or went on
                              // past its bound: it changed since it was counted
+    bool at_file_start;      // the next read is the file's first: it looks for a byte-order mark
+    stored_text stored;
+    unsigned char cut_character[3]; // UTF-16 that the last read ended in a character with
+    std::size_t cut_count;          // how many bytes of it
 };
 text_stream_state stream;
+
+// A read of UTF-16 lands at the end of the read area and is decoded into the UTF-8 that the
+// stream delivers, from the start of the read area on: two thirds of the area, after the bytes
+// of the character that the read before cut, leave the decoding its gap and the UTF-8 its room.
+constexpr std::size_t utf16_read_size = (host_read_size - 288) / 3 * 2;
+constexpr std::size_t most_utf16_held = utf16_read_size + sizeof text_stream_state::cut_character;
+static_assert(most_utf8_from_utf16(most_utf16_held) <= host_read_size,
+              "the UTF-8 of a read fits in the read area");
+static_assert(host_read_size - most_utf16_held >= utf16_decoding_gap(most_utf16_held),
+              "a read of UTF-16 decodes where it lies");
 
 unsigned char* read_area() {
     return stream.buffer + room_before_reads;
@@ -50,35 +75,42 @@ void start_at(file_offset offset) {
     stream.at_end = false;
     stream.read_offset = offset;
     stream.next_offset = offset;
+    if (reads_byte_order_marks) {
+        stream.at_file_start = offset == 0;
+        stream.stored = offset == 0 ? stored_text::bytes : stream.stored;
+        stream.cut_count = 0;
+    }
+}
+
+bool stored_as_utf16() {
+    return reads_byte_order_marks && stream.stored != stored_text::bytes;
 }
 
 std::size_t undelivered() {
     return static_cast<std::size_t>(stream.end - stream.next);
 }
 
-// How many bytes the next read asks for: a read's worth, or what is left before the limit.
-std::size_t wanted_before_limit() {
+// How many bytes the next read asks for: `most`, or what is left before the limit.
+std::size_t wanted_before_limit(std::size_t most) {
     file_offset next = stream.next_offset;
     file_offset left = stream.limit > next ? stream.limit - next : 0;
-    return left < host_read_size ? static_cast<std::size_t>(left) : host_read_size;
+    return left < most ? static_cast<std::size_t>(left) : most;
 }
 
-// The read area begins where the read does even when it brings nothing, so that the offset of
-// `end` is where the data ended. The limit is reached like the end of the file, without a
-// read; but at a count's bound one byte is asked for, as the read at the end of a file would
-// be, and a byte that comes is dropped: the file has grown since the count began.
-void read_more() {
-    stream.read_offset = stream.next_offset;
-    std::size_t wanted = guards_against_changes ? wanted_before_limit() : host_read_size;
+// Reads up to `most` bytes of the file into `into`: how many came. A read that brings none ends
+// the data. The limit is reached like the end of the file, without a read; but at a count's
+// bound one byte is asked for, as the read at the end of a file would be, and a byte that
+// comes is dropped: the file has grown since the count began.
+std::size_t read_from_host(unsigned char* into, std::size_t most) {
+    std::size_t wanted = guards_against_changes ? wanted_before_limit(most) : most;
     bool past_bound = guards_against_changes && wanted == 0 && stream.limit_is_bound;
     std::ptrdiff_t count = 0;
     if (wanted > 0 || past_bound) {
-        count = host_read_quote_file(read_area(), past_bound ? 1 : wanted);
+        count = host_read_quote_file(into, past_bound ? 1 : wanted);
     }
     if (count > 0 && !past_bound) {
         stream.next_offset += static_cast<file_offset>(count);
-        stream.end = read_area() + count;
-        return;
+        return static_cast<std::size_t>(count);
     }
     stream.read_failed = stream.read_failed || count < 0;
     if (guards_against_changes) {
@@ -87,6 +119,115 @@ void read_more() {
         stream.end_moved = stream.end_moved || shrunk || grown;
     }
     stream.at_end = true;
+    return 0;
+}
+
+utf16_order order_of_units() {
+    return stream.stored == stored_text::utf16_high_byte_first ? utf16_order::high_byte_first
+                                                               : utf16_order::low_byte_first;
+}
+
+// Decodes the `count` bytes of UTF-16 at `from` into the read area, and keeps those of a
+// character that they end in for the next read.
+void decode_read(const unsigned char* from, std::size_t count) {
+    utf16_decoding decoded =
+        decode_utf16(from, count, order_of_units(), read_area(), stream.at_end);
+    stream.cut_count = count - decoded.taken;
+    std::memcpy(stream.cut_character, from + decoded.taken, stream.cut_count);
+    stream.end = read_area() + decoded.written;
+}
+
+// A read of UTF-16, after what the read before left of a character, gathered from as many
+// reads of the host as it takes to hold `at_least` bytes, or to the end of the data.
+void read_utf16(std::size_t at_least) {
+    unsigned char* from = read_area() + host_read_size - utf16_read_size - stream.cut_count;
+    std::memcpy(from, stream.cut_character, stream.cut_count);
+    stream.read_offset = stream.next_offset - stream.cut_count;
+    std::size_t held = stream.cut_count;
+    do {
+        held += read_from_host(from + held, utf16_read_size + stream.cut_count - held);
+    } while (!stream.at_end && held < at_least);
+    decode_read(from, held);
+}
+
+// After the mark of UTF-16, the rest of the first read is decoded, as much of it as a read of
+// UTF-16 holds; the next read begins after that.
+void start_utf16(stored_text stored) {
+    stream.stored = stored;
+    std::size_t held = undelivered() - utf16_text_start;
+    std::size_t kept = held < utf16_read_size ? held : utf16_read_size;
+    stream.read_offset = utf16_text_start;
+    if (kept < held) {
+        stream.next_offset = utf16_text_start + kept;
+        if (!host_seek_quote_file(stream.next_offset)) {
+            stream.read_failed = true;
+            stream.at_end = true;
+        }
+    }
+    unsigned char* from = read_area() + host_read_size - kept;
+    std::memmove(from, read_area() + utf16_text_start, kept);
+    decode_read(from, kept);
+}
+
+// Whether the `count` bytes agree with the mark of `length` bytes as far as both go.
+bool agree_with(const unsigned char* bytes, std::size_t count, const unsigned char* mark,
+                std::size_t length) {
+    for (std::size_t at = 0; at < count && at < length; ++at) {
+        if (bytes[at] != mark[at]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool begins_with(const unsigned char* bytes, std::size_t count, const unsigned char* mark,
+                 std::size_t length) {
+    return count >= length && agree_with(bytes, count, mark, length);
+}
+
+// Whether the bytes begin a mark that they do not hold whole, so that only more can tell.
+bool begin_a_mark(const unsigned char* bytes, std::size_t count) {
+    return (count < sizeof utf8_mark && agree_with(bytes, count, utf8_mark, sizeof utf8_mark)) ||
+           (count < utf16_text_start &&
+            (agree_with(bytes, count, utf16_low_byte_first_mark, utf16_text_start) ||
+             agree_with(bytes, count, utf16_high_byte_first_mark, utf16_text_start)));
+}
+
+// Looks at the file's first bytes for a byte-order mark, reading on where a read ends inside
+// one (and no further: not past a Ctrl-Z, say): after the mark of UTF-8 the stream delivers
+// the bytes as they are, and after one of UTF-16 it decodes them.
+void take_byte_order_mark() {
+    stream.at_file_start = false;
+    while (!stream.at_end && begin_a_mark(read_area(), undelivered())) {
+        stream.end += read_from_host(read_area() + undelivered(), host_read_size - undelivered());
+    }
+    const unsigned char* first = read_area();
+    std::size_t held = undelivered();
+    if (begins_with(first, held, utf8_mark, sizeof utf8_mark)) {
+        stream.next = first + sizeof utf8_mark;
+    } else if (begins_with(first, held, utf16_low_byte_first_mark, utf16_text_start)) {
+        start_utf16(stored_text::utf16_low_byte_first);
+    } else if (begins_with(first, held, utf16_high_byte_first_mark, utf16_text_start)) {
+        start_utf16(stored_text::utf16_high_byte_first);
+    }
+}
+
+// The read area begins where the read does even when it brings nothing, so that the offset of
+// `end` is where the data ended.
+void read_more() {
+    if (stored_as_utf16()) {
+        read_utf16(1);
+        return;
+    }
+    stream.read_offset = stream.next_offset;
+    std::size_t count = read_from_host(read_area(), host_read_size);
+    if (count == 0) {
+        return;
+    }
+    stream.end = read_area() + count;
+    if (reads_byte_order_marks && stream.at_file_start) {
+        take_byte_order_mark();
+    }
 }
 
 // The next read, after the bytes not yet delivered, fewer than a window, which are moved in
@@ -151,9 +292,36 @@ void rewind_quote_file() {
     seek_stream(0);
 }
 
+namespace {
+
+// In UTF-16 the character before the mark is one unit before it, or two for a surrogate pair:
+// the stream starts two units early, where there are two, and one read decodes them and the
+// mark's unit, so that it tells where the mark lies and how the character before it ends. A
+// pair that the mark's offset now falls inside is a change.
+bool seek_utf16_to_separator(file_offset offset, unsigned char byte_before) {
+    file_offset after_start = offset - utf16_text_start;
+    auto back = static_cast<std::size_t>(after_start < 4 ? after_start : 4);
+    seek_stream(offset - back);
+    if (stream.at_end) {
+        return false;
+    }
+    read_utf16(back + 2);
+    const unsigned char* mark = read_area() + utf8_bytes_before(back);
+    if (mark >= stream.end || *mark != separator_mark || (back > 0 && mark[-1] != byte_before)) {
+        return false;
+    }
+    stream.next = mark;
+    return true;
+}
+
+} // namespace
+
 // The stream starts one byte early, so that the byte before the mark comes in the same read.
 // Neither byte can be a Ctrl-Z where the count saw them, so one there is a change too.
 bool seek_stream_to_separator(file_offset offset, unsigned char byte_before) {
+    if (stored_as_utf16()) {
+        return seek_utf16_to_separator(offset, byte_before);
+    }
     std::size_t proof = offset > 0 ? 2 : 1;
     seek_stream(offset - (proof - 1));
     hold(proof);
@@ -221,7 +389,12 @@ void end_data_at(const unsigned char* found) {
     stream.at_end = true;
 }
 
+// A byte of UTF-16's UTF-8 lies where the unit or pair that gave its character does.
 file_offset offset_of(const unsigned char* byte) {
+    if (stored_as_utf16()) {
+        return stream.read_offset +
+               utf16_bytes_behind(static_cast<std::size_t>(byte - read_area()));
+    }
     return stream.read_offset + static_cast<file_offset>(byte - read_area());
 }
 

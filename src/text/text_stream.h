@@ -1,5 +1,12 @@
 // text_stream.h: the quotes file as a stream of bytes under the text-mode rules: read from the
-// host a large read at a time, ended at the first Ctrl-Z, and placed in the file by offset.
+// host a large read at a time, as the text that a byte-order mark says it holds, ended at the
+// first Ctrl-Z, and placed in the file by offset.
+//
+// A file that begins with a byte-order mark is read as the text after the mark: after EF BB BF
+// (UTF-8) as the bytes that follow, and after FF FE or FE FF (UTF-16, the low byte of each unit
+// first or the high byte first) as the UTF-8 of the characters that follow (text/utf16.h).
+// Every later rule, the Ctrl-Z's and the line's among them, reads that text. A file without a
+// mark is read as its bytes stand; only its first bytes are looked at.
 //
 // Its bytes are taken in two ways, and each is looked at for a Ctrl-Z by whoever takes it,
 // before anything after it is read. read_line takes a piece at a time from a window
@@ -12,6 +19,14 @@
 #include "types_and_limits.h"
 
 #include <cstddef>
+
+// VORSANDE.COM reads every file as its bytes stand (NO_BYTE_ORDER_MARKS): DOS text carries no
+// marks, and the code would take it past its budget of bytes.
+#ifdef NO_BYTE_ORDER_MARKS
+constexpr bool reads_byte_order_marks = false;
+#else
+constexpr bool reads_byte_order_marks = true;
+#endif
 
 // read_line looks for the end of its piece among this many bytes: a line feed at the 256th
 // still ends a line of 255 characters when a carriage return stands before it, and the 256th
@@ -67,7 +82,8 @@ bool next_stretch();
 void take_bytes_to(const unsigned char* next);
 // Ends the data at `found`, a Ctrl-Z that a pass's scan met.
 void end_data_at(const unsigned char* found);
-// Where in the file a byte that the stream holds lies.
+// Where in the file a byte of the current read lies; for UTF-16, where the unit or the pair
+// that its character came from begins.
 file_offset offset_of(const unsigned char* byte);
 
 // Whether a read or a seek has failed since the file was opened, which ended the data there.

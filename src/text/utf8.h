@@ -1,6 +1,6 @@
 // utf8.h: what makes bytes a well-formed UTF-8 character, as Unicode defines it, and what the
 // program asks of such characters: where one begins and ends, where the end of some bytes cuts
-// one, and which code point it encodes.
+// one, which code point it encodes, and the character that encodes a code point.
 #pragma once
 
 #include <cstddef>
@@ -109,4 +109,37 @@ inline std::uint32_t code_point_of(const unsigned char* first, std::size_t lengt
         point = point << 6 | (first[at] & 0x3Fu);
     }
     return point;
+}
+
+// The character that stands for one that could not be read (the UTF-16 of a lone surrogate, say).
+constexpr std::uint32_t replacement_character = 0xFFFD;
+
+// The continuation byte that carries the low 6 bits of `bits`.
+inline unsigned char continuation_byte(std::uint32_t bits) {
+    return static_cast<unsigned char>(0x80 | (bits & 0x3F));
+}
+
+// Writes the character that encodes `point`, a code point that is no surrogate and at most
+// U+10FFFF, at `into`: 1 to 4 bytes, how many it returns.
+inline std::size_t encode_utf8(std::uint32_t point, unsigned char* into) {
+    if (point < 0x80) {
+        into[0] = static_cast<unsigned char>(point);
+        return 1;
+    }
+    if (point < 0x800) {
+        into[0] = static_cast<unsigned char>(0xC0 | point >> 6);
+        into[1] = continuation_byte(point);
+        return 2;
+    }
+    if (point < 0x10000) {
+        into[0] = static_cast<unsigned char>(0xE0 | point >> 12);
+        into[1] = continuation_byte(point >> 6);
+        into[2] = continuation_byte(point);
+        return 3;
+    }
+    into[0] = static_cast<unsigned char>(0xF0 | point >> 18);
+    into[1] = continuation_byte(point >> 12);
+    into[2] = continuation_byte(point >> 6);
+    into[3] = continuation_byte(point);
+    return 4;
 }

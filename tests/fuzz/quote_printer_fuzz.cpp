@@ -3,10 +3,14 @@
 // byte at a time, on each scan of the passes that the machine runs, and on the file changed
 // between the passes; and checks the passes on their own.
 //
-// Input: two bytes of the clock reading (the seed), one byte that limits how many bytes a
-// read returns (0: no limit), then the quotes file.
+// Input: two bytes of the clock reading (the seed), one byte whose low six bits limit how many
+// bytes a read returns (0: no limit) and whose top two put a byte-order mark before the rest
+// (none, UTF-8's, or UTF-16's with the low or the high byte first, the rest then its units),
+// then the quotes file. What the program must read of a marked file is restated apart from
+// the program too (marked_text_reference.h).
 #include "quote_printer_fuzz.h"
 
+#include "marked_text_reference.h"
 #include "memory_host.h"
 #include "quotes_reference.h"
 #include "run/quote_printer.h"
@@ -14,6 +18,7 @@
 #include "scan/separator_scan.h"
 #include "text/line_reader.h"
 #include "text/text_stream.h"
+#include "text/utf16.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +26,27 @@
 
 namespace {
 
+// Each scan is tried with a way to decode UTF-16 of its own, so that every way is tried too.
+void take_path(scan_path path) {
+    set_scan_path(path);
+    set_utf16_path(path == scan_path::avx2   ? utf16_path::avx2
+                   : path == scan_path::sse2 ? utf16_path::sse2
+                                             : utf16_path::one_by_one);
+}
+
+// What a run at this clock prints of the file, as the text that it holds.
+std::string expected_output(const std::string& file, std::uint16_t seed) {
+    return reference::expected_output(marked_text::text_of(file), seed);
+}
+
 // The count, and where going past some separator line, from the nearest checkpoint, leaves the
 // reader: every line after it, as the rules have them.
 bool passes_agree(const std::string& file, scan_path path, std::size_t read_size,
                   std::size_t some) {
-    std::vector<std::string> lines = reference::lines_of(file);
+    std::vector<std::string> lines = reference::lines_of(marked_text::text_of(file));
     std::uint64_t separators = reference::separator_count(lines);
     reset_memory_host();
-    set_scan_path(path);
+    take_path(path);
     memory_host.file = file;
     memory_host.read_size = read_size;
     bool agree =
@@ -49,7 +67,7 @@ bool passes_agree(const std::string& file, scan_path path, std::size_t read_size
 int run_program(const std::string& file, scan_path path, std::size_t read_size, std::uint16_t seed,
                 const std::vector<file_change>& changes) {
     reset_memory_host();
-    set_scan_path(path);
+    take_path(path);
     memory_host.clock = seed;
     memory_host.read_size = read_size;
     memory_host.file = file;
@@ -76,7 +94,7 @@ bool changed_runs_agree(const std::string& file, scan_path path, std::size_t rea
                         std::uint16_t seed) {
     std::string edited = file.substr(file.size() / 2) + file.substr(0, file.size() / 2);
     int status = run_program(file, path, read_size, seed, {{edited}});
-    if (!ended_well(status, reference::expected_output(edited, seed))) {
+    if (!ended_well(status, expected_output(edited, seed))) {
         return false;
     }
     file_change unseen{edited};
@@ -91,20 +109,23 @@ std::string disagreement_on(const std::uint8_t* data, std::size_t size) {
         return "";
     }
     auto seed = static_cast<std::uint16_t>(data[0] | data[1] << 8);
-    std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
-    std::string expected = reference::expected_output(file, seed);
+    static const char* const marks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    std::string file = marks[data[2] >> 6];
+    file.append(reinterpret_cast<const char*>(data) + 3, size - 3);
+    std::size_t read_size = data[2] & 0x3F;
+    std::string expected = expected_output(file, seed);
     for (scan_path path : {scan_path::portable, scan_path::sse2, scan_path::avx2}) {
         if (!machine_runs(path)) {
             continue;
         }
         std::string on = std::string(" on the ") + name_of(path) + " scan";
-        if (!ended_well(run_program(file, path, data[2], seed, {}), expected)) {
+        if (!ended_well(run_program(file, path, read_size, seed, {}), expected)) {
             return "the run" + on;
         }
-        if (!passes_agree(file, path, data[2], seed)) {
+        if (!passes_agree(file, path, read_size, seed)) {
             return "the passes" + on;
         }
-        if (!changed_runs_agree(file, path, data[2], seed)) {
+        if (!changed_runs_agree(file, path, read_size, seed)) {
             return "the run on the file changed after the count" + on;
         }
     }

@@ -134,18 +134,23 @@ windows_case() {
     check "$name" "$pinned_time" "$status" "$stdout" "$stderr" $?
 }
 
-# console_case NAME STATUS STDOUT PROGRAM ARGUMENT...: one run of PROGRAM on a console at the
-# pinned time, with STDOUT as expected has it, as the terminal shows it. Wine's console shows
-# a character past U+FFFF as two replacement characters, one for each half of its UTF-16
+# console_case_at TIME NAME STATUS STDOUT PROGRAM ARGUMENT...: one run of PROGRAM on a
+# console at TIME, with STDOUT as expected has it, as the terminal shows it. Wine's console
+# shows a character past U+FFFF as two replacement characters, one for each half of its UTF-16
 # pair, as it does for its own cmd's echo (checked below): so it is expected.
-console_case() {
-    local name=$1 status=$2 stdout=$3 got
-    shift 3
-    on_console "$pinned_time" "$@"
+console_case_at() {
+    local time=$1 name=$2 status=$3 stdout=$4 got
+    shift 4
+    on_console "$time" "$@"
     got=$?
-    expected "$pinned_time" "$stdout" | LC_ALL=C sed \
+    expected "$time" "$stdout" | LC_ALL=C sed \
         's/[\xf0-\xf4][\x80-\xbf][\x80-\xbf][\x80-\xbf]/\xef\xbf\xbd\xef\xbf\xbd/g' >"$work/want_out"
     compare_outcome "$name" "$status" "$got" "$work/want_out" "$work/out" '' ''
+}
+
+# console_case NAME STATUS STDOUT PROGRAM ARGUMENT...: console_case_at the pinned time.
+console_case() {
+    console_case_at "$pinned_time" "$@"
 }
 
 table_case() {
@@ -160,9 +165,10 @@ table_case() {
     check "$name" "$time" "$status" "$stdout" '' $?
 }
 
-cp "$data"/*.kvt "$work/"
+cp "$data"/*.kvt "$data"/*.expected "$work/"
 cd "$work" || exit 1
 source "$here/../end_to_end_cases.sh"
+source "$here/../end_to_end_marked_cases.sh"
 
 # The calendar clock's cases, before 1970 among them, where the hundredths since 1970 are
 # negative: the table holds the quote that the rule chooses, which end_to_end.sh checks the
@@ -192,6 +198,14 @@ windows_case "a pipe's name" 1 "$(cannot_open '\\\\.\\PIPE\\VORSANDE')" '' \
 long_prefix='\\?\'
 windows_case "a file's name in the long form" 0 "linux three.kvt" '' \
     "$long_prefix$(winepath -w "$work/three.kvt")"
+# A file's name in the device namespace \\.\ opens as the long form does; a drive alone there
+# is its volume, a device, refused in both forms.
+device_prefix='\\.\'
+windows_case "a file's name in the device namespace" 0 "linux three.kvt" '' \
+    "$device_prefix$(winepath -w "$work/three.kvt")"
+windows_case "a drive's volume in the device namespace" 1 "$(cannot_open '\\\\.\\Z:')" '' \
+    '\\.\Z:'
+windows_case "a drive's volume in the long form" 1 "$(cannot_open '\\\\?\\Z:')" '' '\\?\Z:'
 windows_case "a directory" 1 "$(cannot_open "A DIRECTORY")" '' "a directory"
 windows_case "a pipe" 1 "$(cannot_open FIFO)" '' fifo
 windows_case "a name with letters of no single code page" 0 "linux three.kvt" '' \
@@ -298,6 +312,13 @@ for file in cp437.kvt stray.kvt; do
     compare_outcome "$file on a console, as its bytes stand" 0 "$got" "$work/want_out" \
         "$work/out" '' ''
 done
+# Files that begin with a byte-order mark show the characters of their text too: the third
+# quote of each, with a character past U+FFFF, and in one an odd last byte as U+FFFD.
+for file in marked_utf8.kvt marked_utf16le.kvt marked_utf16be.kvt; do
+    console_case_at "2026-01-01 00:00:04.255" "$file on a console" 0 "linux $file" \
+        "$windows_program" "$file"
+done
+
 # A file and a pipe get the bytes as they are.
 windows_case "UTF-8 to a file" 0 "linux languages.kvt" '' languages.kvt
 wine_at "$pinned_time" "$windows_program" cut3.kvt 2>"$work/err" | cat >"$work/out"
