@@ -238,21 +238,22 @@ def machine():
 
 
 def report_utf16(program, arguments, clock_preload):
-    """The last quote of 256 MiB of ordinary quotes stored as UTF-16, against the same text
-    as UTF-8: the cost of decoding it, the reads of twice the bytes among it."""
+    """A quote near the end of 256 MiB of ordinary quotes stored as UTF-16, against the same
+    text as UTF-8: the cost of decoding it, the reads of twice the bytes among it."""
     utf8 = os.path.join(arguments.data, "medium.kvt")
     utf16 = os.path.join(arguments.data, "medium_utf16.kvt")
     quote_total = make_text_file(utf8, 256 << 20, 3)
     make_utf16_file(utf8, utf16)
-    clock, last = clock_choosing(quote_total, quote_total)
+    # The clock nearest to the last quote: not every quote of so many can be chosen so.
+    clock, chosen = clock_choosing(quote_total, quote_total)
     environment = pinned_environment(clock_preload, clock)
-    assert last == quote_total
     expected = check_output([program, utf8], environment, b"\n")
     if check_output([program, utf16], environment, b"\n") != expected:
         sys.exit("the UTF-16 file printed another quote than its text in UTF-8")
     utf16_times, utf8_times = rounds_of([([program, utf16], environment),
                                          ([program, utf8], environment)], arguments.rounds)
-    report("256 MiB as UTF-16, last quote", utf16_times, ("UTF-8", utf8_times))
+    report("256 MiB as UTF-16, quote %d of %d" % (chosen, quote_total), utf16_times,
+           ("UTF-8", utf8_times))
 
 
 def main():

@@ -36,8 +36,26 @@ constexpr file_offset utf16_text_start = sizeof utf16_low_byte_first_mark;
 constexpr std::size_t cache_line = 64;
 constexpr std::size_t room_before_reads = (line_window + cache_line - 1) / cache_line * cache_line;
 
+// A read of UTF-16 is as large as any other, so that the file takes no more reads of the host
+// than its size asks. It lands at the end of the read area and is decoded into the UTF-8 that
+// the stream delivers, from the start of the area on, which can take half as much again, with
+// the bytes of a character that the read before cut in front of it; the decoding keeps its gap
+// behind the UTF-16 that it reads. So where byte-order marks are read, the read area is large
+// enough for that: other reads use its first host_read_size bytes, and the system gives the
+// rest of it memory only once a read of UTF-16 first writes there.
+constexpr std::size_t utf16_read_size = host_read_size;
+constexpr std::size_t most_utf16_cut = 3;
+constexpr std::size_t most_utf16_held = utf16_read_size + most_utf16_cut;
+constexpr std::size_t utf16_area = most_utf16_held + utf16_decoding_gap(most_utf16_held) >
+                                           most_utf8_from_utf16(most_utf16_held)
+                                       ? most_utf16_held + utf16_decoding_gap(most_utf16_held)
+                                       : most_utf8_from_utf16(most_utf16_held);
+constexpr std::size_t read_area_size = reads_byte_order_marks
+                                           ? (utf16_area + cache_line - 1) / cache_line * cache_line
+                                           : host_read_size;
+
 struct text_stream_state {
-    alignas(cache_line) unsigned char buffer[room_before_reads + host_read_size + scan_overrun];
+    alignas(cache_line) unsigned char buffer[room_before_reads + read_area_size + scan_overrun];
     const unsigned char* next;
     const unsigned char* end;
     bool at_end;             // the end of the file, a Ctrl-Z or a failure was met: no read follows
@@ -50,19 +68,15 @@ struct text_stream_state {
                              // past its bound: it changed since it was counted
     bool at_file_start;      // the next read is the file's first: it looks for a byte-order mark
     stored_text stored;
-    unsigned char cut_character[3]; // UTF-16 that the last read ended in a character with
-    std::size_t cut_count;          // how many bytes of it
+    unsigned char cut_character[most_utf16_cut]; // UTF-16 that the last read ended a character in
+    std::size_t cut_count;                       // how many bytes of it
 };
 text_stream_state stream;
 
-// A read of UTF-16 lands at the end of the read area and is decoded into the UTF-8 that the
-// stream delivers, from the start of the read area on: two thirds of the area, after the bytes
-// of the character that the read before cut, leave the decoding its gap and the UTF-8 its room.
-constexpr std::size_t utf16_read_size = (host_read_size - 288) / 3 * 2;
-constexpr std::size_t most_utf16_held = utf16_read_size + sizeof text_stream_state::cut_character;
-static_assert(most_utf8_from_utf16(most_utf16_held) <= host_read_size,
+static_assert(!reads_byte_order_marks || most_utf8_from_utf16(most_utf16_held) <= read_area_size,
               "the UTF-8 of a read fits in the read area");
-static_assert(host_read_size - most_utf16_held >= utf16_decoding_gap(most_utf16_held),
+static_assert(!reads_byte_order_marks ||
+                  read_area_size - most_utf16_held >= utf16_decoding_gap(most_utf16_held),
               "a read of UTF-16 decodes where it lies");
 
 unsigned char* read_area() {
@@ -140,7 +154,7 @@ void decode_read(const unsigned char* from, std::size_t count) {
 // A read of UTF-16, after what the read before left of a character, gathered from as many
 // reads of the host as it takes to hold `at_least` bytes, or to the end of the data.
 void read_utf16(std::size_t at_least) {
-    unsigned char* from = read_area() + host_read_size - utf16_read_size - stream.cut_count;
+    unsigned char* from = read_area() + read_area_size - utf16_read_size - stream.cut_count;
     std::memcpy(from, stream.cut_character, stream.cut_count);
     stream.read_offset = stream.next_offset - stream.cut_count;
     std::size_t held = stream.cut_count;
@@ -164,7 +178,7 @@ void start_utf16(stored_text stored) {
             stream.at_end = true;
         }
     }
-    unsigned char* from = read_area() + host_read_size - kept;
+    unsigned char* from = read_area() + read_area_size - kept;
     std::memmove(from, read_area() + utf16_text_start, kept);
     decode_read(from, kept);
 }
