@@ -11,6 +11,10 @@ const char host_line_end[] = "\r\n";
 
 namespace {
 
+// A command line and a path hold at most 32767 UTF-16 units, and each takes at most 4 bytes
+// in any code page (GB 18030 is the widest).
+constexpr std::size_t longest_text = 32767;
+
 struct windows_host_state {
     HANDLE quote_file;                            // null while no file is open
     BY_HANDLE_FILE_INFORMATION quote_information; // as it was when it was last looked at
@@ -18,16 +22,12 @@ struct windows_host_state {
     HANDLE output;                                // standard output; null where it is missing
     HANDLE error;                                 // standard error; null where it is missing
     bool output_is_console;
+    char argument[longest_text * 4 + 1];         // the argument as the core sees it
+    wchar_t wide_default_name[longest_text + 1]; // QUOTES.KVT beside the program
+    char default_name[longest_text * 4 + 1];     // and as the core sees it
+    wchar_t full_name[longest_text + 1];         // the full path of the name last looked at
 };
 windows_host_state host;
-
-// A command line and a path hold at most 32767 UTF-16 units, and each takes at most 4 bytes
-// in any code page (GB 18030 is the widest).
-constexpr std::size_t longest_text = 32767;
-char argument[longest_text * 4 + 1];
-wchar_t wide_default_name[longest_text + 1];
-char default_name[longest_text * 4 + 1];
-wchar_t full_name[longest_text + 1];
 
 // Hundreds of nanoseconds from 1601-01-01, where the system's clock counts from, to
 // 1970-01-01.
@@ -85,7 +85,7 @@ bool to_message_text(const wchar_t* wide, char* text, std::size_t size) {
 
 bool take_argument(const wchar_t* wide) {
     host.wide_argument = wide;
-    return to_message_text(wide, argument, sizeof argument);
+    return to_message_text(wide, host.argument, sizeof host.argument);
 }
 
 // QUOTES.KVT in the folder of vorsande.exe, wherever it was unpacked. Where the program's own
@@ -93,33 +93,33 @@ bool take_argument(const wchar_t* wide) {
 void find_default_name() {
     constexpr wchar_t file[] = L"QUOTES.KVT";
     constexpr DWORD file_size = sizeof file / sizeof file[0];
-    constexpr DWORD size = sizeof wide_default_name / sizeof wide_default_name[0];
-    DWORD length = GetModuleFileNameW(nullptr, wide_default_name, size);
+    constexpr DWORD size = sizeof host.wide_default_name / sizeof host.wide_default_name[0];
+    DWORD length = GetModuleFileNameW(nullptr, host.wide_default_name, size);
     DWORD folder = length < size ? length : 0; // a path cut short is no path
-    while (folder > 0 && wide_default_name[folder - 1] != L'\\') {
+    while (folder > 0 && host.wide_default_name[folder - 1] != L'\\') {
         --folder;
     }
     if (folder + file_size > size) {
         folder = 0;
     }
     for (DWORD index = 0; index < file_size && folder > 0; ++index) {
-        wide_default_name[folder + index] = file[index];
+        host.wide_default_name[folder + index] = file[index];
     }
     if (folder == 0) {
-        wide_default_name[0] = L'\0';
+        host.wide_default_name[0] = L'\0';
     }
-    if (!to_message_text(wide_default_name, default_name, sizeof default_name)) {
-        default_name[0] = '\0';
+    if (!to_message_text(host.wide_default_name, host.default_name, sizeof host.default_name)) {
+        host.default_name[0] = '\0';
     }
 }
 
 // Each name is opened by its wide form, which may hold letters that no code page of the
 // console holds.
 const wchar_t* wide_name_of(const char* name) {
-    if (name == argument) {
+    if (name == host.argument) {
         return host.wide_argument;
     }
-    return name == default_name ? wide_default_name : nullptr;
+    return name == host.default_name ? host.wide_default_name : nullptr;
 }
 
 bool begins_with(const wchar_t* text, const wchar_t* start) {
@@ -144,14 +144,14 @@ bool is_path_on_a_disk(const wchar_t* path) {
 // and the device namespace, \\.\ or \\?\, holds the pipes and the volumes too; there only a
 // path on a drive or a share is a file's.
 bool names_a_device(const wchar_t* wide) {
-    DWORD size = sizeof full_name / sizeof full_name[0];
-    DWORD length = GetFullPathNameW(wide, size, full_name, nullptr);
+    DWORD size = sizeof host.full_name / sizeof host.full_name[0];
+    DWORD length = GetFullPathNameW(wide, size, host.full_name, nullptr);
     if (length == 0 || length >= size) {
         return true;
     }
     bool device_namespace =
-        begins_with(full_name, L"\\\\.\\") || begins_with(full_name, L"\\\\?\\");
-    return device_namespace && !is_path_on_a_disk(full_name + 4);
+        begins_with(host.full_name, L"\\\\.\\") || begins_with(host.full_name, L"\\\\?\\");
+    return device_namespace && !is_path_on_a_disk(host.full_name + 4);
 }
 
 // Only a file on a disk is a quotes file: what opens despite names_a_device as a character
@@ -222,7 +222,7 @@ int finish_output(int status) {
 
 const char* host_default_quotes_file() {
     find_default_name();
-    return default_name;
+    return host.default_name;
 }
 
 // A name reaches the message in the messages' code page (see message_code_page), which may
@@ -352,7 +352,7 @@ extern "C" [[noreturn]] void windows_start() {
         ExitProcess(exit_failed);
     }
     char program_name[] = "VORSANDE";
-    char* arguments[] = {program_name, count > 1 ? argument : nullptr, nullptr};
+    char* arguments[] = {program_name, count > 1 ? host.argument : nullptr, nullptr};
     int status = run_quote_printer(count > 1 ? 2 : 1, arguments);
     ExitProcess(static_cast<UINT>(finish_output(status)));
 }
