@@ -185,7 +185,7 @@ install(SCRIPT cmake/install-directories.cmake)
 install(TARGETS vorsande RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES quotes/quotes.kvt DESTINATION ${CMAKE_INSTALL_DATADIR}/vorsande)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorsande.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/NEWS.gz
+install(FILES debian/copyright AUTHORS ${CMAKE_CURRENT_BINARY_DIR}/NEWS.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # cmake --install writes the list of what it installed into this file, in place. Made here,
 # by the one who builds, it stays theirs when root installs from their build, so that their
