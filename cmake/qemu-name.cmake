@@ -1,7 +1,8 @@
 # qemu-name.cmake: qemu_name(TRIPLET RESULT), the name of qemu-user's emulator for a GNU
 # triplet, for the cross toolchain (cross-linux.cmake) and for a cross build that is given no
-# emulator (posix-program.cmake). Most are the triplet's first word; qemu names the others after the instruction set, and takes a MIPS R6 program with the
-# emulator of its word size and byte order, which picks an R6 processor for it. x32 has no
+# emulator (posix-program.cmake). Most are the triplet's first word; qemu names the others
+# after the instruction set, and takes a MIPS R6 program with the emulator of its word size
+# and byte order, which picks an R6 processor for it. x32 has no
 # emulator of its own: its programs are x86-64 code.
 function(qemu_name triplet result)
     string(REGEX REPLACE "-.*" "" processor "${triplet}")

@@ -10,6 +10,8 @@
 //   mark            the tilde, "~", that begins a separator line.
 //   separator line  a piece whose first character is the mark.
 //   Ctrl-Z          the byte 1A, which ends the data: neither it nor any byte after it is read.
+//   byte-order mark the bytes at a file's start that say it holds UTF-8 or UTF-16; always
+//                   called so in full, since "mark" alone is the tilde.
 //   quote           the pieces after a separator line (or the file's start) up to the next
 //                   separator line (or the end of the data). Quotes count from 1.
 //   read            the bytes that one read of the host brings, up to the first Ctrl-Z.

@@ -141,7 +141,7 @@ table_case() {
 }
 cd "$data" || exit 1
 source "$here/end_to_end_cases.sh"
-source "$here/end_to_end_marked_cases.sh"
+source "$here/end_to_end_byte_order_mark_cases.sh"
 
 # A quote of UTF-8 text in Greek and Japanese whose long lines are cut before a character that
 # a cut at 255 bytes would split. What it prints was worked out apart from the program, and

@@ -69,6 +69,10 @@ quote_number skip_separator_lines(quote_number wanted) {
 }
 
 // How many bytes from `next` on lie before the next checkpoint falls due: 0 once it is due.
+// They are bytes of the file, and the count takes them as bytes of the stream, which in a file
+// of UTF-16 they are not: there a checkpoint falls due up to twice as far on as its spacing
+// says (in ASCII), or somewhat sooner (in characters of three bytes of UTF-8), which moves
+// where it lies and not what it proves.
 file_offset bytes_until_checkpoint_due(const unsigned char* next) {
     file_offset here = offset_of(next);
     file_offset due = next_checkpoint_offset();

@@ -13,14 +13,15 @@ namespace {
 constexpr file_offset no_limit = ~file_offset{0};
 
 // How the file holds its text, as its first bytes tell: as the bytes that the stream delivers
-// (UTF-8, after its mark or without one, or a code page), or as UTF-16, which it decodes.
+// (UTF-8, after its byte-order mark or without one, or a code page), or as UTF-16, which it
+// decodes.
 enum class stored_text : unsigned char { bytes, utf16_low_byte_first, utf16_high_byte_first };
 
 // The byte-order marks, and where the text after each begins.
-constexpr unsigned char utf8_mark[] = {0xEF, 0xBB, 0xBF};
-constexpr unsigned char utf16_low_byte_first_mark[] = {0xFF, 0xFE};
-constexpr unsigned char utf16_high_byte_first_mark[] = {0xFE, 0xFF};
-constexpr file_offset utf16_text_start = sizeof utf16_low_byte_first_mark;
+constexpr unsigned char utf8_byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+constexpr unsigned char utf16_low_byte_first_order_mark[] = {0xFF, 0xFE};
+constexpr unsigned char utf16_high_byte_first_order_mark[] = {0xFE, 0xFF};
+constexpr file_offset utf16_text_start = sizeof utf16_low_byte_first_order_mark;
 
 // Every read lands at the same place, the read area, which begins a cache line: the system
 // copies a read into whole lines fastest, and the vector scans' loads of a block then cross no
@@ -164,64 +165,59 @@ void read_utf16(std::size_t at_least) {
     decode_read(from, held);
 }
 
-// After the mark of UTF-16, the rest of the first read is decoded, as much of it as a read of
-// UTF-16 holds; the next read begins after that.
+// After UTF-16's byte-order mark, the rest of the first read is decoded. It is no larger than a
+// read of UTF-16, so the next read begins where it ended.
 void start_utf16(stored_text stored) {
+    static_assert(utf16_read_size >= host_read_size, "the first read is decoded whole");
     stream.stored = stored;
     std::size_t held = undelivered() - utf16_text_start;
-    std::size_t kept = held < utf16_read_size ? held : utf16_read_size;
     stream.read_offset = utf16_text_start;
-    if (kept < held) {
-        stream.next_offset = utf16_text_start + kept;
-        if (!host_seek_quote_file(stream.next_offset)) {
-            stream.read_failed = true;
-            stream.at_end = true;
-        }
-    }
-    unsigned char* from = read_area() + read_area_size - kept;
-    std::memmove(from, read_area() + utf16_text_start, kept);
-    decode_read(from, kept);
+    unsigned char* from = read_area() + read_area_size - held;
+    std::memmove(from, read_area() + utf16_text_start, held);
+    decode_read(from, held);
 }
 
-// Whether the `count` bytes agree with the mark of `length` bytes as far as both go.
-bool agree_with(const unsigned char* bytes, std::size_t count, const unsigned char* mark,
+// Whether the `count` bytes agree with the byte-order mark of `length` bytes as far as both go.
+bool agree_with(const unsigned char* bytes, std::size_t count, const unsigned char* order_mark,
                 std::size_t length) {
     for (std::size_t at = 0; at < count && at < length; ++at) {
-        if (bytes[at] != mark[at]) {
+        if (bytes[at] != order_mark[at]) {
             return false;
         }
     }
     return true;
 }
 
-bool begins_with(const unsigned char* bytes, std::size_t count, const unsigned char* mark,
+bool begins_with(const unsigned char* bytes, std::size_t count, const unsigned char* order_mark,
                  std::size_t length) {
-    return count >= length && agree_with(bytes, count, mark, length);
+    return count >= length && agree_with(bytes, count, order_mark, length);
 }
 
-// Whether the bytes begin a mark that they do not hold whole, so that only more can tell.
-bool begin_a_mark(const unsigned char* bytes, std::size_t count) {
-    return (count < sizeof utf8_mark && agree_with(bytes, count, utf8_mark, sizeof utf8_mark)) ||
+// Whether the bytes begin a byte-order mark that they do not hold whole, so that only more can
+// tell.
+bool begin_a_byte_order_mark(const unsigned char* bytes, std::size_t count) {
+    return (count < sizeof utf8_byte_order_mark &&
+            agree_with(bytes, count, utf8_byte_order_mark, sizeof utf8_byte_order_mark)) ||
            (count < utf16_text_start &&
-            (agree_with(bytes, count, utf16_low_byte_first_mark, utf16_text_start) ||
-             agree_with(bytes, count, utf16_high_byte_first_mark, utf16_text_start)));
+            (agree_with(bytes, count, utf16_low_byte_first_order_mark, utf16_text_start) ||
+             agree_with(bytes, count, utf16_high_byte_first_order_mark, utf16_text_start)));
 }
 
 // Looks at the file's first bytes for a byte-order mark, reading on where a read ends inside
-// one (and no further: not past a Ctrl-Z, say): after the mark of UTF-8 the stream delivers
-// the bytes as they are, and after one of UTF-16 it decodes them.
+// one (and no further: not past a Ctrl-Z, say): after UTF-8's byte-order mark the stream
+// delivers the bytes as they are, and after one of UTF-16 it decodes them.
 void take_byte_order_mark() {
     stream.at_file_start = false;
-    while (!stream.at_end && begin_a_mark(read_area(), undelivered())) {
+    while (!stream.at_end && begin_a_byte_order_mark(read_area(), undelivered())) {
         stream.end += read_from_host(read_area() + undelivered(), host_read_size - undelivered());
     }
     const unsigned char* first = read_area();
     std::size_t held = undelivered();
-    if (begins_with(first, held, utf8_mark, sizeof utf8_mark)) {
-        stream.next = first + sizeof utf8_mark;
-    } else if (begins_with(first, held, utf16_low_byte_first_mark, utf16_text_start)) {
+    if (begins_with(first, held, utf8_byte_order_mark, sizeof utf8_byte_order_mark)) {
+        stream.next = first + sizeof utf8_byte_order_mark;
+    } else if (begins_with(first, held, utf16_low_byte_first_order_mark, utf16_text_start)) {
         start_utf16(stored_text::utf16_low_byte_first);
-    } else if (begins_with(first, held, utf16_high_byte_first_mark, utf16_text_start)) {
+    } else if (begins_with(first, held, utf16_high_byte_first_order_mark, utf16_text_start)) {
         start_utf16(stored_text::utf16_high_byte_first);
     }
 }
@@ -294,6 +290,9 @@ bool close_quote_file() {
     return host_close_quote_file();
 }
 
+namespace {
+
+// The next byte delivered is the one at `offset`. A failed seek ends the data.
 void seek_stream(file_offset offset) {
     start_at(offset);
     if (!host_seek_quote_file(offset)) {
@@ -301,6 +300,8 @@ void seek_stream(file_offset offset) {
         stream.at_end = true;
     }
 }
+
+} // namespace
 
 void rewind_quote_file() {
     seek_stream(0);

@@ -2,11 +2,11 @@
 // host a large read at a time, as the text that a byte-order mark says it holds, ended at the
 // first Ctrl-Z, and placed in the file by offset.
 //
-// A file that begins with a byte-order mark is read as the text after the mark: after EF BB BF
+// A file that begins with a byte-order mark is read as the text after it: after EF BB BF
 // (UTF-8) as the bytes that follow, and after FF FE or FE FF (UTF-16, the low byte of each unit
 // first or the high byte first) as the UTF-8 of the characters that follow (text/utf16.h).
 // Every later rule, the Ctrl-Z's and the line's among them, reads that text. A file without a
-// mark is read as its bytes stand; only its first bytes are looked at.
+// byte-order mark is read as its bytes stand; only its first bytes are looked at.
 //
 // Its bytes are taken in two ways, and each is looked at for a Ctrl-Z by whoever takes it,
 // before anything after it is read. read_line takes a piece at a time from a window
@@ -21,7 +21,7 @@
 #include <cstddef>
 
 // VORSANDE.COM reads every file as its bytes stand (NO_BYTE_ORDER_MARKS): DOS text carries no
-// marks, and the code would take it past its budget of bytes.
+// byte-order marks, and the code would take it past its budget of bytes.
 #ifdef NO_BYTE_ORDER_MARKS
 constexpr bool reads_byte_order_marks = false;
 #else
@@ -48,8 +48,7 @@ void reset_text_stream();
 
 bool open_quote_file(const char* name);
 bool close_quote_file();
-// The next byte delivered is the one at `offset`. A failed seek ends the data.
-void seek_stream(file_offset offset);
+// The next byte delivered is the file's first again. A failed seek ends the data.
 void rewind_quote_file();
 // The next byte delivered is the separator line's mark at `offset`, which the count saw there
 // with `byte_before` before it (at offset 0 there is none): whether the file still holds both.

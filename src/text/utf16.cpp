@@ -32,9 +32,12 @@ namespace {
 // places a checkpoint's first byte and then the next one). The milestones of a read take
 // 4 KiB.
 constexpr std::size_t milestone_spacing = 512;
-// Every read of the stream decodes into its read area, which the UTF-8 never outgrows, and
-// the milestones come at most two to a spacing: a run takes two, and one of 1024 bytes
-// passes two multiples.
+// The UTF-8 of a read of UTF-16 is at most half as large again as the read (text_stream.cpp
+// makes its read area so large), and its milestones come about one to a spacing of it, besides
+// its start: a run of 1024 bytes or more takes two, about as many as the multiples that it
+// passes. So a read needs some 1.5 times a read's spacings, fewer than the table holds; one
+// that filled it would place its later bytes from the last milestone kept, more slowly but
+// still right.
 constexpr std::size_t most_milestones = 2 * (host_read_size / milestone_spacing) + 4;
 
 // Where a decoding stands: the bytes of UTF-16 that it has taken, and of UTF-8 written.

@@ -6,11 +6,11 @@
 // Input: two bytes of the clock reading (the seed), one byte whose low six bits limit how many
 // bytes a read returns (0: no limit) and whose top two put a byte-order mark before the rest
 // (none, UTF-8's, or UTF-16's with the low or the high byte first, the rest then its units),
-// then the quotes file. What the program must read of a marked file is restated apart from
-// the program too (marked_text_reference.h).
+// then the quotes file. What the program must read of a file with a byte-order mark is restated
+// apart from the program too (byte_order_mark_reference.h).
 #include "quote_printer_fuzz.h"
 
-#include "marked_text_reference.h"
+#include "byte_order_mark_reference.h"
 #include "memory_host.h"
 #include "quotes_reference.h"
 #include "run/quote_printer.h"
@@ -36,14 +36,14 @@ void take_path(scan_path path) {
 
 // What a run at this clock prints of the file, as the text that it holds.
 std::string expected_output(const std::string& file, std::uint16_t seed) {
-    return reference::expected_output(marked_text::text_of(file), seed);
+    return reference::expected_output(byte_order_marks::text_of(file), seed);
 }
 
 // The count, and where going past some separator line, from the nearest checkpoint, leaves the
 // reader: every line after it, as the rules have them.
 bool passes_agree(const std::string& file, scan_path path, std::size_t read_size,
                   std::size_t some) {
-    std::vector<std::string> lines = reference::lines_of(marked_text::text_of(file));
+    std::vector<std::string> lines = reference::lines_of(byte_order_marks::text_of(file));
     std::uint64_t separators = reference::separator_count(lines);
     reset_memory_host();
     take_path(path);

@@ -168,7 +168,7 @@ table_case() {
 cp "$data"/*.kvt "$data"/*.expected "$work/"
 cd "$work" || exit 1
 source "$here/../end_to_end_cases.sh"
-source "$here/../end_to_end_marked_cases.sh"
+source "$here/../end_to_end_byte_order_mark_cases.sh"
 
 # The calendar clock's cases, before 1970 among them, where the hundredths since 1970 are
 # negative: the table holds the quote that the rule chooses, which end_to_end.sh checks the
@@ -314,7 +314,7 @@ for file in cp437.kvt stray.kvt; do
 done
 # Files that begin with a byte-order mark show the characters of their text too: the third
 # quote of each, with a character past U+FFFF, and in one an odd last byte as U+FFFD.
-for file in marked_utf8.kvt marked_utf16le.kvt marked_utf16be.kvt; do
+for file in byte_order_mark_utf8.kvt byte_order_mark_utf16le.kvt byte_order_mark_utf16be.kvt; do
     console_case_at "2026-01-01 00:00:04.255" "$file on a console" 0 "linux $file" \
         "$windows_program" "$file"
 done

@@ -1,14 +1,14 @@
-// marked_text_reference.h: the text of a quotes file that may begin with a byte-order mark,
+// byte_order_mark_reference.h: the text of a quotes file that may begin with a byte-order mark,
 // restated for the tests apart from the program: the bytes that the program must read as the
-// text of a file's bytes, and the files that hold a text in each of the marked forms. It shares
-// no code with the program.
+// text of a file's bytes, and the files that hold a text in each of the forms with a byte-order
+// mark. It shares no code with the program.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace marked_text {
+namespace byte_order_marks {
 
 // Whether the build at hand reads byte-order marks: the DOS form of the core reads every file
 // as its bytes stand (NO_BYTE_ORDER_MARKS).
@@ -37,9 +37,9 @@ enum class form { utf8, utf16_low_byte_first, utf16_high_byte_first };
 // The file that holds the UTF-8 text `utf8` in `form`, its mark first. The text may also hold
 // lone surrogates written as the three bytes ED A0 80 to ED BF BF, which Unicode's UTF-8 does not
 // allow: in UTF-16 they are stored as the lone units that they stand for.
-std::string marked_file(form stored, const std::string& utf8);
+std::string file_with_byte_order_mark(form stored, const std::string& utf8);
 
 // The UTF-16 of `utf8` in that order of bytes, without a mark.
 std::string utf16_of(const std::string& utf8, form stored);
 
-} // namespace marked_text
+} // namespace byte_order_marks

@@ -1,11 +1,12 @@
-// marked_text_reference.cpp: the decoding of a marked file restated for the tests, a character
-// at a time from its definition, and the encoding of test texts into marked files.
-#include "marked_text_reference.h"
+// byte_order_mark_reference.cpp: the decoding of a file with a byte-order mark restated for the
+// tests, a character at a time from its definition, and the encoding of test texts into files with
+// a byte-order mark.
+#include "byte_order_mark_reference.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace marked_text {
+namespace byte_order_marks {
 
 namespace {
 
@@ -153,7 +154,7 @@ std::string utf16_of(const std::string& utf8, form stored) {
     return bytes;
 }
 
-std::string marked_file(form stored, const std::string& utf8) {
+std::string file_with_byte_order_mark(form stored, const std::string& utf8) {
     switch (stored) {
     case form::utf8:
         return "\xEF\xBB\xBF" + utf8;
@@ -164,4 +165,4 @@ std::string marked_file(form stored, const std::string& utf8) {
     }
 }
 
-} // namespace marked_text
+} // namespace byte_order_marks

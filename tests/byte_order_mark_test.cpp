@@ -1,9 +1,9 @@
-// marked_text_test.cpp: files that begin with a byte-order mark, UTF-8's or UTF-16's in either
+// byte_order_mark_test.cpp: files that begin with a byte-order mark, UTF-8's or UTF-16's in either
 // order of bytes, read as the text they hold: their lines, the passes on each scan, whole runs
-// and the checkpoints, against the decoding (marked_text_reference.h) and the rules of the
+// and the checkpoints, against the decoding (byte_order_mark_reference.h) and the rules of the
 // quotes file (quotes_reference.h) restated apart from the program, across reads of many
 // sizes.
-#include "marked_text_reference.h"
+#include "byte_order_mark_reference.h"
 #include "memory_host.h"
 #include "quotes_reference.h"
 #include "run/checkpoints.h"
@@ -24,13 +24,13 @@
 namespace {
 
 using lines = std::vector<std::string>;
-using marked_text::form;
+using byte_order_marks::form;
 using namespace std::string_literals;
-using marked_text::marked_file;
+using byte_order_marks::file_with_byte_order_mark;
 
 // What the program must read of a file: the rules applied to the text that the file holds.
 lines expected_lines(const std::string& file) {
-    return reference::lines_of(marked_text::text_of(file));
+    return reference::lines_of(byte_order_marks::text_of(file));
 }
 
 std::string repeat(const std::string& text, std::size_t count) {
@@ -60,7 +60,8 @@ const std::string e_caron = "\xC4\x9A";        // Ě, U+011A: a byte 1A, which i
 const std::string c_dot = "\xC4\x8A";          // Ċ, U+010A: a byte 0A, which is no line feed
 const std::string z_caron = "\xC5\xBE";        // ž, U+017E: a byte 7E, which is no mark
 
-// The texts that the marked files hold, each with LF line ends; each is also stored with CR LF.
+// The texts that the files with a byte-order mark hold, each with LF line ends; each is also stored
+// with CR LF.
 struct text_case {
     const char* name;
     std::string text;
@@ -84,10 +85,16 @@ const std::vector<text_case> text_cases = {
     {"lone surrogates", "a" + high_alone + "b\n~\n" + low_alone + "\n~\n" + high_alone +
                             high_alone + emoji + "\n" + high_alone},
     {"a zero character ends the text of its line", std::string("ab\0cd\n~\nef\n", 12)},
+    // Characters from U+0080 to U+00FF, whose units' high byte is 00 as an ASCII unit's is,
+    // each after a run of ASCII long enough for the vector ways to decode to reach them.
+    {"Latin-1 letters after long runs of ASCII",
+     std::string(70, 'a') + "\xC3\xA9" + std::string(70, 'b') + "\xC2\xAB" + std::string(70, 'c') +
+         "\xC2\xA0\n~\n" + std::string(130, 'd') + "\xC3\xBF" + std::string(65, 'e') + "\xC2\x80" +
+         std::string(64, 'f') + "\xC2\xB0\n"},
     {"empty", ""},
 };
 
-// Each text in each marked form, with LF and with CR LF.
+// Each text in each form with a byte-order mark, with LF and with CR LF.
 struct file_case {
     std::string name;
     std::string file;
@@ -107,25 +114,27 @@ std::vector<file_case> all_file_cases() {
     for (const text_case& each : text_cases) {
         for (form stored : {form::utf8, form::utf16_low_byte_first, form::utf16_high_byte_first}) {
             std::string name = std::string(each.name) + ", " + form_names[static_cast<int>(stored)];
-            cases.push_back({name + ", LF", marked_file(stored, each.text)});
-            cases.push_back({name + ", CR LF", marked_file(stored, with_cr_lf(each.text))});
+            cases.push_back({name + ", LF", file_with_byte_order_mark(stored, each.text)});
+            cases.push_back(
+                {name + ", CR LF", file_with_byte_order_mark(stored, with_cr_lf(each.text))});
         }
     }
     // The odd last byte of UTF-16, cut from a unit or added to the last one.
-    std::string two = marked_file(form::utf16_low_byte_first, "A\n~\nB");
+    std::string two = file_with_byte_order_mark(form::utf16_low_byte_first, "A\n~\nB");
     cases.push_back({"an odd last byte, LE", two + "x"});
+    cases.push_back({"an odd last byte, BE",
+                     file_with_byte_order_mark(form::utf16_high_byte_first, "A\n~\nB") + "\x01"});
     cases.push_back(
-        {"an odd last byte, BE", marked_file(form::utf16_high_byte_first, "A\n~\nB") + "\x01"});
-    cases.push_back({"a high surrogate and an odd byte at the end",
-                     marked_file(form::utf16_low_byte_first, "A\n~\nB") + "\x3D\xD8\x01"});
+        {"a high surrogate and an odd byte at the end",
+         file_with_byte_order_mark(form::utf16_low_byte_first, "A\n~\nB") + "\x3D\xD8\x01"});
     // Bytes that begin a mark and are none, and marks that are not at the start.
     cases.push_back({"EF BB alone", "\xEF\xBB"});
     cases.push_back({"EF BB and a mark", "\xEF\xBB~\n~\nA"});
     cases.push_back({"FF alone", "\xFF"});
     cases.push_back({"FE alone", "\xFE"});
     cases.push_back({"the mark of UTF-8 after the first line", "A\n\xEF\xBB\xBF~\nB\n"});
-    cases.push_back(
-        {"two marks of UTF-16", "\xFF\xFE" + marked_file(form::utf16_low_byte_first, "~\nA\n")});
+    cases.push_back({"two marks of UTF-16",
+                     "\xFF\xFE" + file_with_byte_order_mark(form::utf16_low_byte_first, "~\nA\n")});
     return cases;
 }
 
@@ -157,7 +166,7 @@ lines read_all_lines(const std::string& file, std::size_t read_size) {
 }
 
 // Every test runs once for each way to decode that the machine runs.
-class marked_files : public testing::TestWithParam<utf16_path> {
+class byte_order_mark_files : public testing::TestWithParam<utf16_path> {
   protected:
     void SetUp() override {
         if (!machine_decodes_with(GetParam())) {
@@ -170,19 +179,19 @@ class marked_files : public testing::TestWithParam<utf16_path> {
     }
 };
 
-TEST(marked_text_reference, reads_marks_as_unicode_defines_them) {
-    if (!marked_text::marks_are_read) {
+TEST(byte_order_mark_reference, reads_marks_as_unicode_defines_them) {
+    if (!byte_order_marks::marks_are_read) {
         GTEST_SKIP() << "this build reads no marks";
     }
-    EXPECT_EQ(marked_text::text_of("\xFF\xFE\x3D\xD8\x00\xDE\x41\x00"s), emoji + "A");
-    EXPECT_EQ(marked_text::text_of("\xFE\xFF\xD8\x3D\xDE\x00\x00\x41"s), emoji + "A");
-    EXPECT_EQ(marked_text::text_of("\xFF\xFE\x00\xDE\x3D\xD8"s), "\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(marked_text::text_of("\xFE\xFF\x00\xE9\x20"s), "\xC3\xA9\xEF\xBF\xBD");
-    EXPECT_EQ(marked_text::text_of("\xEF\xBB\xBF~"), "~");
-    EXPECT_EQ(marked_text::utf16_of(emoji, form::utf16_high_byte_first), "\xD8\x3D\xDE\x00"s);
+    EXPECT_EQ(byte_order_marks::text_of("\xFF\xFE\x3D\xD8\x00\xDE\x41\x00"s), emoji + "A");
+    EXPECT_EQ(byte_order_marks::text_of("\xFE\xFF\xD8\x3D\xDE\x00\x00\x41"s), emoji + "A");
+    EXPECT_EQ(byte_order_marks::text_of("\xFF\xFE\x00\xDE\x3D\xD8"s), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(byte_order_marks::text_of("\xFE\xFF\x00\xE9\x20"s), "\xC3\xA9\xEF\xBF\xBD");
+    EXPECT_EQ(byte_order_marks::text_of("\xEF\xBB\xBF~"), "~");
+    EXPECT_EQ(byte_order_marks::utf16_of(emoji, form::utf16_high_byte_first), "\xD8\x3D\xDE\x00"s);
 }
 
-TEST_P(marked_files, lines_are_those_of_the_text_that_the_file_holds) {
+TEST_P(byte_order_mark_files, lines_are_those_of_the_text_that_the_file_holds) {
     for (const file_case& each : file_cases) {
         lines expected = expected_lines(each.file);
         for (std::size_t read_size : read_sizes) {
@@ -192,7 +201,7 @@ TEST_P(marked_files, lines_are_those_of_the_text_that_the_file_holds) {
     }
 }
 
-TEST_P(marked_files, a_rewind_passes_over_the_mark_again) {
+TEST_P(byte_order_mark_files, a_rewind_passes_over_the_mark_again) {
     for (const file_case& each : file_cases) {
         for (std::size_t read_size : {std::size_t{0}, std::size_t{3}}) {
             read_all_lines(each.file, read_size);
@@ -211,13 +220,13 @@ TEST_P(marked_files, a_rewind_passes_over_the_mark_again) {
 
 // Each byte of a read lies where the reference places it, in stretches of ASCII, of other
 // characters and of both, a byte inside a character where the character begins.
-TEST_P(marked_files, each_byte_read_lies_where_its_character_came_from) {
+TEST_P(byte_order_mark_files, each_byte_read_lies_where_its_character_came_from) {
     std::string text = "x\n" + long_line_of(greek, 700) + repeat("plain ascii ", 120) +
                        long_line_of(emoji, 1500) + high_alone + repeat("ab" + greek, 300) + "z";
-    for (const std::string& file :
-         {marked_file(form::utf8, text), marked_file(form::utf16_low_byte_first, text),
-          marked_file(form::utf16_high_byte_first, text)}) {
-        std::vector<std::size_t> places = marked_text::places_of(file);
+    for (const std::string& file : {file_with_byte_order_mark(form::utf8, text),
+                                    file_with_byte_order_mark(form::utf16_low_byte_first, text),
+                                    file_with_byte_order_mark(form::utf16_high_byte_first, text)}) {
+        std::vector<std::size_t> places = byte_order_marks::places_of(file);
         reset_host_for(file, 0);
         ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
         ASSERT_TRUE(next_stretch());
@@ -270,7 +279,7 @@ std::vector<quote_number> every_skip(quote_number separators) {
 }
 
 // The passes on each scan, with each way to decode.
-class marked_passes : public testing::TestWithParam<std::tuple<scan_path, utf16_path>> {
+class byte_order_mark_passes : public testing::TestWithParam<std::tuple<scan_path, utf16_path>> {
   protected:
     void SetUp() override {
         if (!machine_runs(scan()) || !machine_decodes_with(std::get<1>(GetParam()))) {
@@ -286,7 +295,7 @@ class marked_passes : public testing::TestWithParam<std::tuple<scan_path, utf16_
     }
 };
 
-TEST_P(marked_passes, count_and_skip_as_the_rules_say) {
+TEST_P(byte_order_mark_passes, count_and_skip_as_the_rules_say) {
     for (const file_case& each : file_cases) {
         quote_number separators = reference::separator_count(expected_lines(each.file));
         for (std::size_t read_size : read_sizes) {
@@ -313,12 +322,12 @@ std::string large_text(std::size_t quote_count) {
     return text;
 }
 
-TEST_P(marked_passes, count_and_skip_across_reads_and_checkpoints) {
+TEST_P(byte_order_mark_passes, count_and_skip_across_reads_and_checkpoints) {
     std::string text = large_text(3000);
     std::vector<quote_number> skips = {0, 1, 2, 999, 1000, 1001, 1997, 2503, 2999, 3000, 3001};
     for (form stored : {form::utf8, form::utf16_low_byte_first, form::utf16_high_byte_first}) {
         for (const std::string& lines_text : {text, with_cr_lf(text)}) {
-            std::string file = marked_file(stored, lines_text);
+            std::string file = file_with_byte_order_mark(stored, lines_text);
             for (std::size_t read_size : {std::size_t{0}, std::size_t{4093}, std::size_t{65537}}) {
                 expect_passes_as_the_rules_say("a large file", file, read_size, scan(), skips);
             }
@@ -343,7 +352,7 @@ std::string test_name_of(const testing::TestParamInfo<std::tuple<scan_path, utf1
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ways, marked_passes,
+    ways, byte_order_mark_passes,
     testing::Combine(testing::Values(scan_path::portable, scan_path::sse2, scan_path::avx2),
                      testing::Values(utf16_path::one_by_one, utf16_path::sse2, utf16_path::avx2)),
     test_name_of);
@@ -358,14 +367,14 @@ int run_on(const std::string& file, std::uint32_t clock, std::size_t read_size) 
 }
 
 // Every quote of each file, by as many clock readings, printed whole.
-TEST_P(marked_files, runs_print_the_chosen_quote_of_the_text) {
+TEST_P(byte_order_mark_files, runs_print_the_chosen_quote_of_the_text) {
     for (const file_case& each : file_cases) {
         for (std::size_t read_size : {std::size_t{0}, std::size_t{3}}) {
             for (std::uint32_t clock = 0; clock < 24; ++clock) {
                 std::string shown = each.name + ", clock " + std::to_string(clock);
                 ASSERT_EQ(run_on(each.file, clock, read_size), exit_printed) << shown;
                 EXPECT_EQ(memory_host.output,
-                          reference::expected_output(marked_text::text_of(each.file), clock))
+                          reference::expected_output(byte_order_marks::text_of(each.file), clock))
                     << shown;
                 EXPECT_EQ(memory_host.diagnostics, "") << shown;
             }
@@ -373,10 +382,10 @@ TEST_P(marked_files, runs_print_the_chosen_quote_of_the_text) {
     }
 }
 
-TEST_P(marked_files, runs_on_a_large_file_print_the_chosen_quote) {
+TEST_P(byte_order_mark_files, runs_on_a_large_file_print_the_chosen_quote) {
     for (form stored : {form::utf16_low_byte_first, form::utf16_high_byte_first}) {
-        std::string file = marked_file(stored, with_cr_lf(large_text(3000)));
-        std::string text = marked_text::text_of(file);
+        std::string file = file_with_byte_order_mark(stored, with_cr_lf(large_text(3000)));
+        std::string text = byte_order_marks::text_of(file);
         for (std::uint32_t clock : {1U, 5000U, 40000U, 65535U}) {
             ASSERT_EQ(run_on(file, clock, 0), exit_printed) << clock;
             EXPECT_EQ(memory_host.output, reference::expected_output(text, clock)) << clock;
@@ -387,8 +396,8 @@ TEST_P(marked_files, runs_on_a_large_file_print_the_chosen_quote) {
 // A change that leaves the size alone and that the host does not see is found where the skip
 // starts, at a checkpoint in the UTF-16: the character before its mark changed, the mark
 // changed, the mark now the second half of a surrogate pair. An edit elsewhere is not found.
-TEST_P(marked_files, a_checkpoint_in_utf16_proves_its_separator_line) {
-    if (checkpoint_capacity == 0 || !marked_text::marks_are_read) {
+TEST_P(byte_order_mark_files, a_checkpoint_in_utf16_proves_its_separator_line) {
+    if (checkpoint_capacity == 0 || !byte_order_marks::marks_are_read) {
         GTEST_SKIP() << "this build keeps no checkpoints or reads no marks";
     }
     std::string text;
@@ -396,7 +405,7 @@ TEST_P(marked_files, a_checkpoint_in_utf16_proves_its_separator_line) {
         text += "quote " + std::to_string(number) + (number % 2 == 0 ? greek : emoji) + "\n~\n";
     }
     for (form stored : {form::utf16_low_byte_first, form::utf16_high_byte_first}) {
-        std::string file = marked_file(stored, text);
+        std::string file = file_with_byte_order_mark(stored, text);
         reset_host_for(file, 0);
         ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
         ASSERT_EQ(count_separator_lines(), 2000U);
@@ -404,16 +413,16 @@ TEST_P(marked_files, a_checkpoint_in_utf16_proves_its_separator_line) {
         checkpoint used = checkpoint_entry(checkpoint_count() - 1);
         close_quote_file();
         auto mark = static_cast<std::size_t>(used.offset);
-        ASSERT_EQ(file.substr(mark, 2), marked_text::utf16_of("~", stored));
+        ASSERT_EQ(file.substr(mark, 2), byte_order_marks::utf16_of("~", stored));
         bool high_first = stored == form::utf16_high_byte_first;
         std::string before_changed = file;
         before_changed[mark - (high_first ? 1 : 2)] ^= 0x01; // the line feed before it, made 0B
         std::string mark_changed = file;
         mark_changed[mark + (high_first ? 1 : 0)] = 'x';
         std::string mark_in_a_pair = file; // the line feed and the mark made a surrogate pair
-        mark_in_a_pair.replace(mark - 2, 4, marked_text::utf16_of(emoji, stored));
+        mark_in_a_pair.replace(mark - 2, 4, byte_order_marks::utf16_of(emoji, stored));
         std::string early_edit = file;
-        early_edit[file.find(marked_text::utf16_of("quote 1", stored)) + 2] ^= 0x02;
+        early_edit[file.find(byte_order_marks::utf16_of("quote 1", stored)) + 2] ^= 0x02;
         struct edit_case {
             const char* name;
             std::string edited;
@@ -443,7 +452,7 @@ std::string decoding_name_of(const testing::TestParamInfo<utf16_path>& info) {
     return name_of(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(ways, marked_files,
+INSTANTIATE_TEST_SUITE_P(ways, byte_order_mark_files,
                          testing::Values(utf16_path::one_by_one, utf16_path::sse2,
                                          utf16_path::avx2),
                          decoding_name_of);
