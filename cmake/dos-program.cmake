@@ -48,16 +48,10 @@ add_com_program(floor_com FLOOR bench/dos/floor.S)
 set_source_files_properties(bench/dos/run_timed.S bench/dos/floor.S PROPERTIES
                             COMPILE_OPTIONS -m32)
 
-# The ZIP: the program, the bundled quotes file, the user's guide, the manual, the news and
-# the licence, as text files with DOS line ends and names of eight letters and three, in one
-# directory whose name DOS takes too.
+# The ZIP: the program and the text files of every ZIP (zip-package.cmake), whose names are
+# of eight letters and three, in one directory whose name DOS takes too.
 set(zip_name vorsande-${PROJECT_VERSION}-dos)
 set(zip_folder VORSANDE)
 include(cmake/zip-package.cmake)
-add_zip_guide(docs/dos-readme.txt.in)
-add_zip_source(QUOTES.KVT quotes/quotes.kvt)
-add_zip_manual()
-add_zip_source(NEWS.TXT NEWS)
-add_zip_source(LICENSE.TXT LICENSE)
-add_zip_source(AUTHORS.TXT AUTHORS)
+add_zip_texts(docs/dos-readme.txt.in)
 add_zip(vorsande_com ${CMAKE_CURRENT_BINARY_DIR}/VORSANDE.COM)

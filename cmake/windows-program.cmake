@@ -42,18 +42,12 @@ target_compile_options(host_windows_test PRIVATE -fno-exceptions -fno-rtti)
 target_link_options(host_windows_test PRIVATE -static -nostartfiles -Wl,-e,${windows_entry})
 target_link_libraries(host_windows_test PRIVATE shell32)
 
-# The ZIP: the program, the bundled quotes file under the default name, the user's guide,
-# the manual, the news and the licence, as text files with Windows line ends, in one folder
+# The ZIP: the program and the text files of every ZIP (zip-package.cmake), in one folder
 # named as the ZIP is, so that vorsande.exe and its QUOTES.KVT lie in the folder that
 # unpacking the ZIP makes.
 set(zip_name vorsande-${PROJECT_VERSION}-windows-${windows_architecture})
 set(zip_folder ${zip_name})
 math(EXPR windows_word_size "${CMAKE_SIZEOF_VOID_P} * 8")
 include(cmake/zip-package.cmake)
-add_zip_guide(docs/windows-readme.txt.in)
-add_zip_source(QUOTES.KVT quotes/quotes.kvt)
-add_zip_manual()
-add_zip_source(NEWS.TXT NEWS)
-add_zip_source(LICENSE.TXT LICENSE)
-add_zip_source(AUTHORS.TXT AUTHORS)
+add_zip_texts(docs/windows-readme.txt.in)
 add_zip(vorsande $<TARGET_FILE:vorsande>)

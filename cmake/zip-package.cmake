@@ -2,8 +2,8 @@
 # the program (packaging/zip.cmake). Every file lies in one folder, zip_folder, at the top of
 # the ZIP, so that "Extract here" makes that folder and nothing else beside it; the text
 # files have CR LF line ends; the manual is the manual page as plain text; the news is NEWS.
-# Set zip_name and zip_folder, add the text files with the functions below, then call
-# add_zip(PROGRAM_TARGET PROGRAM_FILE).
+# Set zip_name and zip_folder, call add_zip_texts(GUIDE), then add_zip(PROGRAM_TARGET
+# PROGRAM_FILE).
 set(zip_texts "")
 find_program(ZIP zip)
 if(NOT ZIP)
@@ -57,6 +57,18 @@ macro(add_zip_manual)
     string(ASCII 8 backspace)
     string(REGEX REPLACE ".${backspace}" "" zip_manual "${zip_manual}")
     add_zip_text(VORSANDE.TXT "${zip_manual}")
+endmacro()
+
+# The text files of every ZIP, in their order: GUIDE, the system's own, as README.TXT, then
+# the bundled quotes file under the default name, the manual, the news, the licence and the
+# authors.
+macro(add_zip_texts guide)
+    add_zip_guide(${guide})
+    add_zip_source(QUOTES.KVT quotes/quotes.kvt)
+    add_zip_manual()
+    add_zip_source(NEWS.TXT NEWS)
+    add_zip_source(LICENSE.TXT LICENSE)
+    add_zip_source(AUTHORS.TXT AUTHORS)
 endmacro()
 
 # The ZIP, zip_name.zip, of the program and the text files in the order they were added,
