@@ -154,13 +154,19 @@ void reset_host_for(const std::string& file, std::size_t read_size) {
     memory_host.read_size = read_size;
 }
 
-lines read_all_lines(const std::string& file, std::size_t read_size) {
-    reset_host_for(file, read_size);
-    EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
+// The lines that read_line gives from here to the end of the file.
+lines lines_left() {
     lines delivered;
     while (read_line()) {
         delivered.emplace_back(line_text());
     }
+    return delivered;
+}
+
+lines read_all_lines(const std::string& file, std::size_t read_size) {
+    reset_host_for(file, read_size);
+    EXPECT_TRUE(open_quote_file("QUOTES.KVT"));
+    lines delivered = lines_left();
     close_quote_file();
     return delivered;
 }
@@ -204,16 +210,11 @@ TEST_P(byte_order_mark_files, lines_are_those_of_the_text_that_the_file_holds) {
 TEST_P(byte_order_mark_files, a_rewind_passes_over_the_mark_again) {
     for (const file_case& each : file_cases) {
         for (std::size_t read_size : {std::size_t{0}, std::size_t{3}}) {
-            read_all_lines(each.file, read_size);
-            memory_host.file = each.file;
+            reset_host_for(each.file, read_size);
             ASSERT_TRUE(open_quote_file("QUOTES.KVT"));
             read_line();
             rewind_quote_file();
-            lines delivered;
-            while (read_line()) {
-                delivered.emplace_back(line_text());
-            }
-            EXPECT_EQ(delivered, expected_lines(each.file)) << each.name;
+            EXPECT_EQ(lines_left(), expected_lines(each.file)) << each.name;
         }
     }
 }
@@ -260,11 +261,8 @@ void expect_passes_as_the_rules_say(const std::string& name, const std::string& 
         EXPECT_EQ(go_past_separator_line(wanted) == pass_outcome::as_counted, wanted <= separators)
             << shown;
         std::size_t at = reference::line_after_separator(all, wanted);
-        lines rest;
-        while (read_line()) {
-            rest.emplace_back(line_text());
-        }
-        EXPECT_EQ(rest, lines(all.begin() + static_cast<std::ptrdiff_t>(at), all.end())) << shown;
+        EXPECT_EQ(lines_left(), lines(all.begin() + static_cast<std::ptrdiff_t>(at), all.end()))
+            << shown;
         EXPECT_FALSE(stream_read_failed()) << shown;
         close_quote_file();
     }

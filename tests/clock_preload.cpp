@@ -93,6 +93,11 @@ bool read_time(const char* text, test_clock& clock) {
 }
 
 // A file that cannot be changed stops the program, so that a case does not pass unchanged.
+void stop_unchanged(const char* file) {
+    fprintf(stderr, "clock_preload: %s could not be changed\n", file);
+    abort();
+}
+
 void write_in_place(const char* file, const char* bytes_of) {
     int from = open(bytes_of, O_RDONLY);
     int to = open(file, O_WRONLY | O_TRUNC);
@@ -105,8 +110,7 @@ void write_in_place(const char* file, const char* bytes_of) {
         }
     }
     if (from < 0 || to < 0 || got < 0 || close(to) != 0) {
-        fprintf(stderr, "clock_preload: %s could not be changed\n", file);
-        abort();
+        stop_unchanged(file);
     }
     close(from);
 }
@@ -361,11 +365,6 @@ write_call library_write() {
 size_t size_setting(const char* name) {
     const char* text = getenv(name);
     return text != nullptr ? static_cast<size_t>(strtoull(text, nullptr, 10)) : 0;
-}
-
-void stop_unchanged(const char* file) {
-    fprintf(stderr, "clock_preload: %s could not be changed\n", file);
-    abort();
 }
 
 // The lines appended, kept off the stack: the hooks of read and write run in every program

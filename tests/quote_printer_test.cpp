@@ -1,6 +1,7 @@
 // quote_printer_test.cpp: whole runs against the in-memory host, with the choice pinned.
 #include "change_guards.h"
 #include "memory_host.h"
+#include "quotes_reference.h"
 #include "run/checkpoints.h"
 #include "run/quote_printer.h"
 #include "text/text_stream.h"
@@ -12,13 +13,13 @@
 
 namespace {
 
-// A clock reading whose first draw chooses quote `wanted` of `quote_total`, found with the
-// generator's published constants rather than the program's own code.
+// A clock reading that chooses quote `wanted` of `quote_total`, found with the rules restated
+// apart from the program rather than with the program's own code.
 std::uint16_t clock_choosing(quote_number wanted, quote_number quote_total) {
-    for (std::uint32_t seed = 0; seed <= 0xFFFF; ++seed) {
-        std::uint32_t state = seed * 214013U + 2531011U;
-        if (((state >> 16) & 0x7FFF) % quote_total + 1 == wanted) {
-            return static_cast<std::uint16_t>(seed);
+    for (std::uint32_t clock = 0; clock <= 0xFFFF; ++clock) {
+        if (reference::chosen_quote(reference::seed_of_clock(clock, quote_total), quote_total) ==
+            wanted) {
+            return static_cast<std::uint16_t>(clock);
         }
     }
     ADD_FAILURE() << "no seed chooses " << wanted;
