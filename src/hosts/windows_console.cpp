@@ -56,12 +56,13 @@ void finish_write() {
     console.write_at_hand = false;
 }
 
-// The well-formed characters from `written` on, as UTF-16, as many as the units hold.
+// The characters from `written` on, as UTF-16, as many as the units hold. The write was found
+// well-formed as it was staged, so each character's first byte gives its length.
 std::size_t next_units() {
     std::size_t count = 0;
     while (console.written < console.whole && count + 2 <= console_units) {
         const unsigned char* first = console.staged + console.written;
-        std::size_t length = well_formed_length(first, console.staged + console.whole);
+        std::size_t length = shape_after(*first).length;
         std::uint32_t point = code_point_of(first, length);
         console.written += length;
         if (point >= 0x10000) {
