@@ -47,10 +47,11 @@ constexpr std::size_t room_before_reads = (line_window + cache_line - 1) / cache
 constexpr std::size_t utf16_read_size = host_read_size;
 constexpr std::size_t most_utf16_cut = 3;
 constexpr std::size_t most_utf16_held = utf16_read_size + most_utf16_cut;
-constexpr std::size_t utf16_area = most_utf16_held + utf16_decoding_gap(most_utf16_held) >
-                                           most_utf8_from_utf16(most_utf16_held)
-                                       ? most_utf16_held + utf16_decoding_gap(most_utf16_held)
-                                       : most_utf8_from_utf16(most_utf16_held);
+constexpr std::size_t larger_of(std::size_t one, std::size_t other) {
+    return one > other ? one : other;
+}
+constexpr std::size_t utf16_area = larger_of(most_utf16_held + utf16_decoding_gap(most_utf16_held),
+                                             most_utf8_from_utf16(most_utf16_held));
 constexpr std::size_t read_area_size = reads_byte_order_marks
                                            ? (utf16_area + cache_line - 1) / cache_line * cache_line
                                            : host_read_size;
