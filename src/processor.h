@@ -1,8 +1,21 @@
-// processor.h: whether the processor, and the system that saves its registers, runs AVX2, asked
-// of the processor itself, for the layers that choose their vector code by it.
+// processor.h: the sets of instructions that the scans and the UTF-16 decoding are written
+// for, and which of them the processor, and the system that saves its registers, runs, asked
+// of the processor itself.
 #pragma once
 
-#if defined(__x86_64__)
+// The vector code is built for x86-64, unless the build leaves it out (PORTABLE_CODE_ONLY), so
+// that the portable code can be run there end to end too.
+#if defined(__x86_64__) && !defined(PORTABLE_CODE_ONLY)
+#define VECTOR_CODE 1
+#else
+#define VECTOR_CODE 0
+#endif
+
+// The portable code, which every machine runs, and on x86-64 SSE2, which every such machine
+// has, and AVX2, which many have. A layer that has code for each chooses one for the run.
+enum class instruction_set : unsigned char { not_chosen, portable, sse2, avx2 };
+
+#if VECTOR_CODE
 
 #include <cpuid.h>
 
@@ -33,3 +46,22 @@ inline bool processor_runs_avx2() {
 }
 
 #endif
+
+// Whether this build has code for the set of instructions, and the machine runs it.
+inline bool machine_runs(instruction_set set) {
+#if VECTOR_CODE
+    return set != instruction_set::avx2 || processor_runs_avx2();
+#else
+    return set == instruction_set::portable;
+#endif
+}
+
+// The fastest set that this build has code for and the machine runs. SSE2 is part of x86-64
+// itself.
+inline instruction_set fastest_instruction_set() {
+#if VECTOR_CODE
+    return processor_runs_avx2() ? instruction_set::avx2 : instruction_set::sse2;
+#else
+    return instruction_set::portable;
+#endif
+}

@@ -144,7 +144,7 @@ const std::vector<file_case> file_cases = all_file_cases();
 const std::size_t read_sizes[] = {0, 1, 2, 3, 5, 7, 64, 255, 257, 4093};
 
 // The way to decode UTF-16 in the test at hand, which each test tries in turn.
-utf16_path tested_decoding = utf16_path::not_chosen;
+instruction_set tested_decoding = instruction_set::not_chosen;
 
 // The state of a new run, decoding in the way at hand.
 void reset_host_for(const std::string& file, std::size_t read_size) {
@@ -172,16 +172,16 @@ lines read_all_lines(const std::string& file, std::size_t read_size) {
 }
 
 // Every test runs once for each way to decode that the machine runs.
-class byte_order_mark_files : public testing::TestWithParam<utf16_path> {
+class byte_order_mark_files : public testing::TestWithParam<instruction_set> {
   protected:
     void SetUp() override {
-        if (!machine_decodes_with(GetParam())) {
+        if (!machine_runs(GetParam())) {
             GTEST_SKIP() << "this machine does not decode so";
         }
         tested_decoding = GetParam();
     }
     void TearDown() override {
-        tested_decoding = utf16_path::not_chosen;
+        tested_decoding = instruction_set::not_chosen;
     }
 };
 
@@ -244,7 +244,7 @@ TEST_P(byte_order_mark_files, each_byte_read_lies_where_its_character_came_from)
 // The count, then the way past each separator line (and one past the last) from the nearest
 // checkpoint, then every line after it.
 void expect_passes_as_the_rules_say(const std::string& name, const std::string& file,
-                                    std::size_t read_size, scan_path path,
+                                    std::size_t read_size, instruction_set path,
                                     const std::vector<quote_number>& skips) {
     lines all = expected_lines(file);
     quote_number separators = reference::separator_count(all);
@@ -277,18 +277,19 @@ std::vector<quote_number> every_skip(quote_number separators) {
 }
 
 // The passes on each scan, with each way to decode.
-class byte_order_mark_passes : public testing::TestWithParam<std::tuple<scan_path, utf16_path>> {
+class byte_order_mark_passes
+    : public testing::TestWithParam<std::tuple<instruction_set, instruction_set>> {
   protected:
     void SetUp() override {
-        if (!machine_runs(scan()) || !machine_decodes_with(std::get<1>(GetParam()))) {
+        if (!machine_runs(scan()) || !machine_runs(std::get<1>(GetParam()))) {
             GTEST_SKIP() << "this machine does not run the scan or decode so";
         }
         tested_decoding = std::get<1>(GetParam());
     }
     void TearDown() override {
-        tested_decoding = utf16_path::not_chosen;
+        tested_decoding = instruction_set::not_chosen;
     }
-    scan_path scan() const {
+    instruction_set scan() const {
         return std::get<0>(GetParam());
     }
 };
@@ -333,26 +334,17 @@ TEST_P(byte_order_mark_passes, count_and_skip_across_reads_and_checkpoints) {
     }
 }
 
-std::string name_of(utf16_path path) {
-    switch (path) {
-    case utf16_path::sse2:
-        return "sse2";
-    case utf16_path::avx2:
-        return "avx2";
-    default:
-        return "one_by_one";
-    }
-}
-
-std::string test_name_of(const testing::TestParamInfo<std::tuple<scan_path, utf16_path>>& info) {
+std::string
+test_name_of(const testing::TestParamInfo<std::tuple<instruction_set, instruction_set>>& info) {
     return std::string(name_of(std::get<0>(info.param))) + "_scan_" +
            name_of(std::get<1>(info.param)) + "_decoding";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ways, byte_order_mark_passes,
-    testing::Combine(testing::Values(scan_path::portable, scan_path::sse2, scan_path::avx2),
-                     testing::Values(utf16_path::one_by_one, utf16_path::sse2, utf16_path::avx2)),
+    testing::Combine(
+        testing::Values(instruction_set::portable, instruction_set::sse2, instruction_set::avx2),
+        testing::Values(instruction_set::portable, instruction_set::sse2, instruction_set::avx2)),
     test_name_of);
 
 int run_on(const std::string& file, std::uint32_t clock, std::size_t read_size) {
@@ -446,13 +438,13 @@ TEST_P(byte_order_mark_files, a_checkpoint_in_utf16_proves_its_separator_line) {
     }
 }
 
-std::string decoding_name_of(const testing::TestParamInfo<utf16_path>& info) {
+std::string decoding_name_of(const testing::TestParamInfo<instruction_set>& info) {
     return name_of(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(ways, byte_order_mark_files,
-                         testing::Values(utf16_path::one_by_one, utf16_path::sse2,
-                                         utf16_path::avx2),
+                         testing::Values(instruction_set::portable, instruction_set::sse2,
+                                         instruction_set::avx2),
                          decoding_name_of);
 
 } // namespace

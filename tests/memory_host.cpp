@@ -156,11 +156,11 @@ std::uint16_t host_process_id() {
     return memory_host.process_id;
 }
 
-const char* name_of(scan_path path) {
+const char* name_of(instruction_set path) {
     switch (path) {
-    case scan_path::sse2:
+    case instruction_set::sse2:
         return "sse2";
-    case scan_path::avx2:
+    case instruction_set::avx2:
         return "avx2";
     default:
         return "portable";

@@ -72,4 +72,4 @@ extern memory_host_state memory_host;
 void reset_memory_host();
 
 // How the tests name a way to scan in what they print.
-const char* name_of(scan_path path);
+const char* name_of(instruction_set path);

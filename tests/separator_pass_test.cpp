@@ -21,7 +21,7 @@
 #include <vector>
 
 // How gtest shows a scan.
-void PrintTo(scan_path path, std::ostream* stream) {
+void PrintTo(instruction_set path, std::ostream* stream) {
     *stream << name_of(path);
 }
 
@@ -77,7 +77,7 @@ std::ostream& operator<<(std::ostream& stream, const outcome& shown) {
 }
 
 // The scan that the passes use in the test at hand; not_chosen leaves it to the program.
-scan_path tested_path = scan_path::not_chosen;
+instruction_set tested_path = instruction_set::not_chosen;
 
 // The count, then the way past separator line `wanted`. A file that changed after the count
 // is found changed by the way there, whatever it wants, and is counted again first, as the
@@ -403,18 +403,11 @@ std::vector<quote_number> skips_of(family kind, quote_number counted) {
     return skips;
 }
 
-// The vector scans are built for x86-64, but where the build leaves them out.
-#if defined(__x86_64__) && !defined(PORTABLE_SCAN_ONLY)
-#define VECTOR_SCANS_BUILT 1
-#else
-#define VECTOR_SCANS_BUILT 0
-#endif
-
 // Whether the machine runs AVX2 and popcnt, learned apart from the program's own check: from
 // the flags of /proc/cpuinfo, which Linux lists only where the system saves the AVX registers,
 // or elsewhere from the compiler's runtime, which asks the processor and the system itself.
 bool machine_known_to_run_avx2() {
-#if VECTOR_SCANS_BUILT
+#if VECTOR_CODE
     std::ifstream cpuinfo("/proc/cpuinfo");
     for (std::string line; std::getline(cpuinfo, line);) {
         if (line.rfind("flags", 0) == 0) {
@@ -436,11 +429,11 @@ bool machine_known_to_run_avx2() {
 }
 
 // The fastest scan, as the machine is known to run it.
-scan_path fastest_known_path() {
-#if VECTOR_SCANS_BUILT
-    return machine_known_to_run_avx2() ? scan_path::avx2 : scan_path::sse2;
+instruction_set fastest_known_path() {
+#if VECTOR_CODE
+    return machine_known_to_run_avx2() ? instruction_set::avx2 : instruction_set::sse2;
 #else
-    return scan_path::portable;
+    return instruction_set::portable;
 #endif
 }
 
@@ -455,12 +448,12 @@ TEST(separator_scan, the_first_scan_chooses_the_fastest_that_the_machine_runs) {
 
 // A family of files on a scan. A scan is skipped only where the machine does not run it: on a
 // machine that runs AVX2, an AVX2 scan that the program thinks it cannot run is a fault.
-class separator_passes : public testing::TestWithParam<std::tuple<family, scan_path>> {
+class separator_passes : public testing::TestWithParam<std::tuple<family, instruction_set>> {
   protected:
     void SetUp() override {
-        scan_path path = std::get<1>(GetParam());
-        if (path == scan_path::avx2) {
-            ASSERT_EQ(machine_runs(scan_path::avx2), machine_known_to_run_avx2())
+        instruction_set path = std::get<1>(GetParam());
+        if (path == instruction_set::avx2) {
+            ASSERT_EQ(machine_runs(instruction_set::avx2), machine_known_to_run_avx2())
                 << "whether the machine runs AVX2";
         }
         if (!machine_runs(path)) {
@@ -469,7 +462,7 @@ class separator_passes : public testing::TestWithParam<std::tuple<family, scan_p
         tested_path = path;
     }
     void TearDown() override {
-        tested_path = scan_path::not_chosen;
+        tested_path = instruction_set::not_chosen;
     }
 };
 
@@ -485,20 +478,19 @@ TEST_P(separator_passes, count_and_go_past_separator_lines_as_the_rules_have_it)
     }
 }
 
-std::string test_name_of(const testing::TestParamInfo<std::tuple<family, scan_path>>& info) {
+std::string test_name_of(const testing::TestParamInfo<std::tuple<family, instruction_set>>& info) {
     return std::string(name_of(std::get<0>(info.param))) + "_on_" +
            name_of(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     families, separator_passes,
-    testing::Combine(testing::Values(family::random_files, family::files_larger_than_a_read,
-                                     family::long_lines_at_every_offset,
-                                     family::utf8_around_the_first_cut,
-                                     family::ctrl_z_at_every_offset,
-                                     family::files_changed_after_the_count,
-                                     family::reads_that_fail),
-                     testing::Values(scan_path::portable, scan_path::sse2, scan_path::avx2)),
+    testing::Combine(
+        testing::Values(family::random_files, family::files_larger_than_a_read,
+                        family::long_lines_at_every_offset, family::utf8_around_the_first_cut,
+                        family::ctrl_z_at_every_offset, family::files_changed_after_the_count,
+                        family::reads_that_fail),
+        testing::Values(instruction_set::portable, instruction_set::sse2, instruction_set::avx2)),
     test_name_of);
 
 } // namespace

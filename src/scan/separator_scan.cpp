@@ -2,13 +2,12 @@
 // machine, once, and keeps the fastest way that it runs for every later scan.
 #include "scan/separator_scan.h"
 
-#include "processor.h"
 #include "scan/scan_implementations.h"
 
 namespace {
 
 struct separator_scan_state {
-    scan_path path; // the one chosen, or not_chosen before the first scan
+    instruction_set path; // the one chosen, or not_chosen before the first scan
 };
 separator_scan_state separator_scan;
 
@@ -18,37 +17,32 @@ void reset_separator_scan() {
     separator_scan = separator_scan_state{};
 }
 
-void set_scan_path(scan_path path) {
+void set_scan_path(instruction_set path) {
     separator_scan.path = path;
 }
 
-scan_path scan_path_taken() {
+instruction_set scan_path_taken() {
     return separator_scan.path;
 }
 
-#if VECTOR_SCANS
+#if VECTOR_CODE
 
 namespace {
 
-// SSE2 is part of x86-64 itself.
-scan_path chosen_path() {
-    if (separator_scan.path == scan_path::not_chosen) {
-        separator_scan.path = processor_runs_avx2() ? scan_path::avx2 : scan_path::sse2;
+instruction_set chosen_path() {
+    if (separator_scan.path == instruction_set::not_chosen) {
+        separator_scan.path = fastest_instruction_set();
     }
     return separator_scan.path;
 }
 
 } // namespace
 
-bool machine_runs(scan_path path) {
-    return path != scan_path::avx2 || processor_runs_avx2();
-}
-
 bool scan_separators(separator_search& search, const unsigned char* from, const unsigned char* to) {
     switch (chosen_path()) {
-    case scan_path::avx2:
+    case instruction_set::avx2:
         return scan_avx2(search, from, to);
-    case scan_path::sse2:
+    case instruction_set::sse2:
         return scan_sse2(search, from, to);
     default:
         return scan_portable(search, from, to);
@@ -57,13 +51,9 @@ bool scan_separators(separator_search& search, const unsigned char* from, const 
 
 #else
 
-bool machine_runs(scan_path path) {
-    return path == scan_path::portable;
-}
-
 // The portable scan is the only one here.
 bool scan_separators(separator_search& search, const unsigned char* from, const unsigned char* to) {
-    separator_scan.path = scan_path::portable;
+    separator_scan.path = instruction_set::portable;
     return scan_portable(search, from, to);
 }
 

@@ -3,6 +3,7 @@
 // use, and what the tests set.
 #pragma once
 
+#include "processor.h"
 #include "types_and_limits.h"
 
 #include <cstddef>
@@ -27,17 +28,12 @@ struct separator_search {
 // before `from` that belong to the piece that runs into the stretch change a result.
 bool scan_separators(separator_search& search, const unsigned char* from, const unsigned char* to);
 
-// The ways to scan, one for each set of instructions: the portable one, which every machine
-// runs, and on x86-64 SSE2, which every such machine has, and AVX2, which many have.
-enum class scan_path : unsigned char { not_chosen, portable, sse2, avx2 };
-
-// The first scan of a run chooses the fastest way that the machine runs and keeps it for the
-// rest of the run: the machine is asked once.
+// The scans take the way of one set of instructions (processor.h). The first scan of a run
+// chooses the fastest that the machine runs and keeps it for the rest of the run: the machine
+// is asked once.
 void reset_separator_scan();
-// Whether this build has the way to scan, and the machine runs it.
-bool machine_runs(scan_path path);
 // The way that the scans take from now on, for the tests, which try each in turn; not_chosen
 // leaves the choice to the next scan.
-void set_scan_path(scan_path path);
+void set_scan_path(instruction_set path);
 // The way that the scans take: not_chosen before the first scan of the run.
-scan_path scan_path_taken();
+instruction_set scan_path_taken();

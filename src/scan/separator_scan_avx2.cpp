@@ -2,7 +2,7 @@
 // have them.
 #include "scan/scan_implementations.h"
 
-#if VECTOR_SCANS
+#if VECTOR_CODE
 
 #include "scan/separator_scan_blocks.h"
 

@@ -1,7 +1,7 @@
 // separator_scan_sse2.cpp: the block loop built with SSE2, which every x86-64 machine has.
 #include "scan/scan_implementations.h"
 
-#if VECTOR_SCANS
+#if VECTOR_CODE
 
 #include "scan/separator_scan_blocks.h"
 

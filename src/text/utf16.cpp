@@ -10,13 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-// The vector code is built for x86-64, unless the build leaves out the vector scans: then the
-// loop that takes a unit at a time, which every other processor runs, is tried there too.
-#if defined(__x86_64__) && !defined(PORTABLE_SCAN_ONLY)
-#define VECTOR_UTF16 1
+#if VECTOR_CODE
 #include <immintrin.h>
-#else
-#define VECTOR_UTF16 0
 #endif
 
 namespace {
@@ -53,7 +48,7 @@ struct milestone {
 };
 
 struct utf16_state {
-    utf16_path path;              // the one chosen, or not_chosen before the first decoding
+    instruction_set path;         // the one chosen, or not_chosen before the first decoding
     const unsigned char* decoded; // the UTF-8 of the last decoding
     decoding_place end;           // where it ended
     milestone milestones[most_milestones]; // in the order of the decoding
@@ -87,7 +82,7 @@ std::size_t copy_ascii_units_one_by_one(const unsigned char* from, std::size_t m
     return copied;
 }
 
-#if VECTOR_UTF16
+#if VECTOR_CODE
 
 // Each unit is below 0x80 where its high byte is 0 and its low one below 0x80, which a mask of
 // the 16-bit lanes tells; the low bytes of 16 units pack into 16 bytes. 32 units are looked at
@@ -294,13 +289,13 @@ UTF16_AVX2 std::size_t copy_ascii_units_avx2(const unsigned char* from, std::siz
 
 // Copies the units below 0x80 that the `units` units at `from` begin with into `into`, as the
 // bytes that they are; returns how many. Those that the vectors leave are taken one at a time.
-template <utf16_order order, utf16_path path>
+template <utf16_order order, instruction_set path>
 std::size_t copy_ascii_units(const unsigned char* from, std::size_t units, unsigned char* into) {
-#if VECTOR_UTF16
-    if (path == utf16_path::avx2) {
+#if VECTOR_CODE
+    if (path == instruction_set::avx2) {
         return copy_ascii_units_avx2<order>(from, units, into);
     }
-    if (path == utf16_path::sse2) {
+    if (path == instruction_set::sse2) {
         return copy_ascii_units_sse2<order>(from, units, into);
     }
 #endif
@@ -360,7 +355,7 @@ void note_milestone_if_passed(const decoding_place& place) {
 
 // Decodes the run of units below 0x80 at place.taken, all of it, and notes the milestones
 // that it passes.
-template <utf16_order order, utf16_path path>
+template <utf16_order order, instruction_set path>
 void decode_ascii_run(const unsigned char* from, std::size_t count, unsigned char* into,
                       decoding_place& place) {
     decoding_place start = place;
@@ -378,7 +373,7 @@ void decode_ascii_run(const unsigned char* from, std::size_t count, unsigned cha
     }
 }
 
-template <utf16_order order, utf16_path path>
+template <utf16_order order, instruction_set path>
 decoding_place decode_in_order(const unsigned char* from, std::size_t count, unsigned char* into,
                                bool data_ends) {
     decoding_place place{0, 0};
@@ -399,25 +394,25 @@ decoding_place decode_in_order(const unsigned char* from, std::size_t count, uns
 // The decoding with AVX2 is built for AVX2 whole, and takes every function that it calls into
 // itself (flatten): gcc inlines a function built for AVX2 only into another that is.
 template <utf16_order order>
-#if VECTOR_UTF16
+#if VECTOR_CODE
 UTF16_AVX2 __attribute__((flatten))
 #endif
 decoding_place
 decode_with_avx2(const unsigned char* from, std::size_t count, unsigned char* into,
                  bool data_ends) {
-    return decode_in_order<order, utf16_path::avx2>(from, count, into, data_ends);
+    return decode_in_order<order, instruction_set::avx2>(from, count, into, data_ends);
 }
 
 template <utf16_order order>
 decoding_place decode_in_order_by_path(const unsigned char* from, std::size_t count,
                                        unsigned char* into, bool data_ends) {
     switch (utf16.path) {
-    case utf16_path::avx2:
+    case instruction_set::avx2:
         return decode_with_avx2<order>(from, count, into, data_ends);
-    case utf16_path::sse2:
-        return decode_in_order<order, utf16_path::sse2>(from, count, into, data_ends);
+    case instruction_set::sse2:
+        return decode_in_order<order, instruction_set::sse2>(from, count, into, data_ends);
     default:
-        return decode_in_order<order, utf16_path::one_by_one>(from, count, into, data_ends);
+        return decode_in_order<order, instruction_set::portable>(from, count, into, data_ends);
     }
 }
 
@@ -464,25 +459,15 @@ void reset_utf16() {
     utf16 = utf16_state{};
 }
 
-bool machine_decodes_with(utf16_path path) {
-#if VECTOR_UTF16
-    return path != utf16_path::avx2 || processor_runs_avx2();
-#else
-    return path == utf16_path::one_by_one;
-#endif
-}
-
-void set_utf16_path(utf16_path path) {
+void set_utf16_path(instruction_set path) {
     utf16.path = path;
 }
 
-// SSE2 is part of x86-64 itself; the machine is asked about AVX2 once a run.
+// The machine is asked once a run.
 utf16_decoding decode_utf16(const unsigned char* from, std::size_t count, utf16_order order,
                             unsigned char* into, bool data_ends) {
-    if (utf16.path == utf16_path::not_chosen) {
-        utf16.path = machine_decodes_with(utf16_path::avx2)   ? utf16_path::avx2
-                     : machine_decodes_with(utf16_path::sse2) ? utf16_path::sse2
-                                                              : utf16_path::one_by_one;
+    if (utf16.path == instruction_set::not_chosen) {
+        utf16.path = fastest_instruction_set();
     }
     utf16.decoded = into;
     utf16.last_placed = {0, 0};

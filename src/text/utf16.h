@@ -2,6 +2,8 @@
 // read at a time, and where in the UTF-16 each byte of the UTF-8 came from.
 #pragma once
 
+#include "processor.h"
+
 #include <cstddef>
 
 // The order of the two bytes of each 16-bit unit, as the file's byte-order mark gives it:
@@ -26,18 +28,14 @@ constexpr std::size_t utf16_decoding_gap(std::size_t count) {
     return count / 2 + 128;
 }
 
-// The ways to copy the units below 0x80, which most text is made of: one at a time, which every
-// machine runs, and on x86-64 16 at a time with SSE2, which every such machine has, and 32 at a
-// time with AVX2, which many have.
-enum class utf16_path : unsigned char { not_chosen, one_by_one, sse2, avx2 };
-
-// The first decoding of a run chooses the fastest way that the machine runs and keeps it.
+// The units below 0x80, which most text is made of, are copied in the way of one set of
+// instructions (processor.h): one at a time by the portable code, 16 at a time with SSE2, 32 at
+// a time with AVX2. The first decoding of a run chooses the fastest that the machine runs and
+// keeps it.
 void reset_utf16();
-// Whether this build has the way, and the machine runs it.
-bool machine_decodes_with(utf16_path path);
 // The way that the decodings take from now on, for the tests, which try each in turn;
 // not_chosen leaves the choice to the next decoding.
-void set_utf16_path(utf16_path path);
+void set_utf16_path(instruction_set path);
 
 // Decodes the `count` bytes of UTF-16 at `from` into UTF-8 at `into`. Each unit below D800 or
 // above DFFF is the code point that it holds, and a high surrogate followed by a low one

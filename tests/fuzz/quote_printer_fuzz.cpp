@@ -26,12 +26,11 @@
 
 namespace {
 
-// Each scan is tried with a way to decode UTF-16 of its own, so that every way is tried too.
-void take_path(scan_path path) {
+// Each scan is tried with the decoding of UTF-16 of the same set of instructions, so that every
+// way to decode is tried too.
+void take_path(instruction_set path) {
     set_scan_path(path);
-    set_utf16_path(path == scan_path::avx2   ? utf16_path::avx2
-                   : path == scan_path::sse2 ? utf16_path::sse2
-                                             : utf16_path::one_by_one);
+    set_utf16_path(path);
 }
 
 // What a run at this clock prints of the file, as the text that it holds.
@@ -41,7 +40,7 @@ std::string expected_output(const std::string& file, std::uint16_t seed) {
 
 // The count, and where going past some separator line, from the nearest checkpoint, leaves the
 // reader: every line after it, as the rules have them.
-bool passes_agree(const std::string& file, scan_path path, std::size_t read_size,
+bool passes_agree(const std::string& file, instruction_set path, std::size_t read_size,
                   std::size_t some) {
     std::vector<std::string> lines = reference::lines_of(byte_order_marks::text_of(file));
     std::uint64_t separators = reference::separator_count(lines);
@@ -64,8 +63,8 @@ bool passes_agree(const std::string& file, scan_path path, std::size_t read_size
 }
 
 // A run of the program on `file`, which `changes` change as it goes; its status.
-int run_program(const std::string& file, scan_path path, std::size_t read_size, std::uint16_t seed,
-                const std::vector<file_change>& changes) {
+int run_program(const std::string& file, instruction_set path, std::size_t read_size,
+                std::uint16_t seed, const std::vector<file_change>& changes) {
     reset_memory_host();
     take_path(path);
     memory_host.clock = seed;
@@ -90,7 +89,7 @@ bool ended_well(int status, const std::string& expected) {
 // The file with its halves swapped, as a same-size edit between the passes leaves it. Where
 // the host sees the edit, the run counts again and prints what a run on the new file prints;
 // where it cannot (a coarse clock), the run may print a quote of either, and ends as well.
-bool changed_runs_agree(const std::string& file, scan_path path, std::size_t read_size,
+bool changed_runs_agree(const std::string& file, instruction_set path, std::size_t read_size,
                         std::uint16_t seed) {
     std::string edited = file.substr(file.size() / 2) + file.substr(0, file.size() / 2);
     int status = run_program(file, path, read_size, seed, {{edited}});
@@ -114,7 +113,8 @@ std::string disagreement_on(const std::uint8_t* data, std::size_t size) {
     file.append(reinterpret_cast<const char*>(data) + 3, size - 3);
     std::size_t read_size = data[2] & 0x3F;
     std::string expected = expected_output(file, seed);
-    for (scan_path path : {scan_path::portable, scan_path::sse2, scan_path::avx2}) {
+    for (instruction_set path :
+         {instruction_set::portable, instruction_set::sse2, instruction_set::avx2}) {
         if (!machine_runs(path)) {
             continue;
         }
